@@ -1,0 +1,153 @@
+#pragma once
+
+// The console records: every line the program writes, every value it reads, and the
+// three ways a run ends.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "console/port.h"
+
+namespace testg::console {
+
+// ---------------------------------------------------------------- output records
+
+// One item of an output statement: a text of fixed length, a 32-bit integer
+// (11 columns), a single (15 columns) or a double (24 columns).
+class OutputItem {
+ public:
+  enum class Kind : std::uint8_t { text, integer, single, real };
+
+  // A text item holds every character of the literal, blanks included.
+  template <std::size_t L>
+  OutputItem(const char (&text)[L]) : kind_(Kind::text), text_(text, L - 1) {}  // NOLINT
+  static OutputItem text(std::string_view text) { return OutputItem(text); }
+  // A text of `count` blanks, 1 to 79.
+  static OutputItem blanks(std::size_t count);
+
+  OutputItem(std::int32_t value) : kind_(Kind::integer), integer_(value) {}  // NOLINT
+  OutputItem(float value) : kind_(Kind::single), single_(value) {}            // NOLINT
+  OutputItem(double value) : kind_(Kind::real), real_(value) {}               // NOLINT
+
+  Kind kind() const { return kind_; }
+  std::string_view textValue() const { return text_; }
+  std::int32_t integerValue() const { return integer_; }
+  float singleValue() const { return single_; }
+  double realValue() const { return real_; }
+
+ private:
+  explicit OutputItem(std::string_view text) : kind_(Kind::text), text_(text) {}
+
+  Kind kind_;
+  std::string_view text_;
+  std::int32_t integer_ = 0;
+  float single_ = 0.0F;
+  double real_ = 0.0;
+};
+
+// The editing parameters of a real item.
+struct RealFormat {
+  int width;              // W
+  int decimals;           // D
+  int exponentDigits;     // E
+  int significantDigits;  // S
+};
+inline constexpr RealFormat kSingleFormat{15, 6, 2, 7};
+inline constexpr RealFormat kDoubleFormat{24, 15, 3, 16};
+
+// An edited number: at most 24 characters.
+struct EditedText {
+  std::array<char, 24> chars{};
+  std::size_t length = 0;
+  std::string_view view() const { return {chars.data(), length}; }
+};
+
+EditedText editInteger(std::int32_t value);
+EditedText editReal(double value, const RealFormat& format);
+EditedText editReal(float value, const RealFormat& format);  // widened exactly first
+
+// The output side of the console, and the console state shared with the input side
+// and the ends of a run.
+class ConsoleOut {
+ public:
+  explicit ConsoleOut(Port& port);
+
+  // One output statement: one line of at most 79 columns. The line end pending before
+  // the call and the line's characters reach standard output in one write; the new
+  // line's own line end stays pending.
+  void writeRecord(std::initializer_list<OutputItem> items);
+
+  // Writes the pending line end on its own; a failure is ignored. `lineEndPending`
+  // stays as it is.
+  void writeLineEnd();
+
+  Port& port() { return port_; }
+  // Standard input and standard output are both terminals: one shared console unit.
+  bool shared() const { return shared_; }
+  bool lineEndPending() const { return lineEndPending_; }
+  void setLineEndPending(bool pending) { lineEndPending_ = pending; }
+
+ private:
+  Port& port_;
+  bool shared_;
+  bool lineEndPending_ = false;
+};
+
+// ---------------------------------------------------------------- input records
+
+// The input side: one value per input statement, each starting on a fresh line.
+// A value that cannot be read ends the run with the run-time error report; a null
+// value leaves the variable unchanged.
+class ConsoleIn {
+ public:
+  static constexpr std::size_t kRecordSize = 132;
+
+  explicit ConsoleIn(ConsoleOut& out);
+
+  void readInteger(std::int32_t& variable);
+  void readSingle(float& variable);
+  void readDouble(double& variable);
+
+ private:
+  ConsoleOut& out_;
+  std::array<char, kRecordSize + 1> record_{};  // room for an appended line feed
+  std::size_t position_ = 0;                    // next unread character
+  std::size_t length_ = 0;                      // valid characters
+};
+
+// ---------------------------------------------------------------- ends of a run
+
+enum class Statement : std::uint8_t { read, write };
+
+// Statement failures, numbered by their report codes (F and four digits).
+enum class IoError : std::uint16_t {
+  integerOverflow = 6100,        // F6100
+  invalidInteger = 6101,         // F6101
+  realIndefinite = 6102,         // F6102
+  invalidReal = 6103,            // F6103
+  realOverflow = 6104,           // F6104
+  multipleRadix = 6302,          // F6302
+  illegalRadix = 6303,           // F6303
+  terminalOverflow = 6407,       // F6407
+  readOnly = 6421,               // F6421
+  noSpace = 6422,                // F6422
+  notOpenForReading = 6500,      // F6500
+  endOfFile = 6501,              // F6501
+  repeatCountExpected = 6502,    // F6502
+  multipleRepeat = 6503,         // F6503
+  invalidNumber = 6504,          // F6504
+};
+
+enum class MathCondition : std::uint8_t { invalid, divideByZero, overflow };
+
+// The operator declined another sample: "Stop - Program terminated.", status 0.
+[[noreturn]] void endRun(ConsoleOut& out);
+// A console statement failed: report on standard error, status 1.
+[[noreturn]] void reportIoError(ConsoleOut& out, Statement statement, IoError code);
+// A trapped floating-point condition: report on standard error, status 129/131/132.
+[[noreturn]] void reportMathError(ConsoleOut& out, MathCondition condition);
+
+}  // namespace testg::console

@@ -1,0 +1,32 @@
+#include "console/memory_port.h"
+
+#include <algorithm>
+
+namespace testg::console {
+
+MemoryPort::MemoryPort(std::string_view input, bool terminal) : input_(input), terminal_(terminal) {}
+
+Port::ReadResult MemoryPort::read(std::span<char> buffer) {
+  if (readsFail_) return {true, 0};
+  // Both a terminal line and a gathered read stop after a line feed or a full buffer.
+  std::size_t count = 0;
+  while (count < buffer.size() && position_ < input_.size()) {
+    const char c = input_[position_++];
+    buffer[count++] = c;
+    if (c == '\n') break;
+  }
+  return {false, count};
+}
+
+Port::WriteStatus MemoryPort::write(std::string_view bytes) {
+  ++writeCount_;
+  if (writeFailure_ != WriteStatus::ok) return writeFailure_;
+  out_.append(bytes);
+  return WriteStatus::ok;
+}
+
+void MemoryPort::writeError(std::string_view bytes) { err_.append(bytes); }
+
+void MemoryPort::exit(int status) { throw RunEnded{status}; }
+
+}  // namespace testg::console

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/port.h"
+
+namespace testg::console {
+
+// A run in memory: standard input is a byte string, standard output and standard
+// error are collected, and the end of a run throws RunEnded to whoever started it.
+// Used by the tests and the fuzzing harness.
+class MemoryPort final : public Port {
+ public:
+  struct RunEnded {
+    int status;
+  };
+
+  // With `terminal` set, each read delivers one line (up to and including its line
+  // feed, at most the buffer's size), as a terminal in canonical mode does.
+  explicit MemoryPort(std::string_view input, bool terminal = false);
+
+  bool isTerminal() const override { return terminal_; }
+  ReadResult read(std::span<char> buffer) override;
+  WriteStatus write(std::string_view bytes) override;
+  void writeError(std::string_view bytes) override;
+  [[noreturn]] void exit(int status) override;
+
+  // Makes every later write to standard output fail with this status.
+  void failWrites(WriteStatus status) { writeFailure_ = status; }
+  // Makes every later read fail.
+  void failReads() { readsFail_ = true; }
+
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+  std::size_t writeCount() const { return writeCount_; }
+
+ private:
+  std::string input_;
+  std::size_t position_ = 0;
+  bool terminal_;
+  bool readsFail_ = false;
+  WriteStatus writeFailure_ = WriteStatus::ok;
+  std::string out_;
+  std::string err_;
+  std::size_t writeCount_ = 0;
+};
+
+}  // namespace testg::console

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace testg::console {
+
+// The platform under the console: standard input, standard output, standard error and
+// the end of the process. The program runs against PosixPort; tests and the fuzzing
+// harness run it in-process against MemoryPort.
+class Port {
+ public:
+  virtual ~Port() = default;
+
+  // Standard input and standard output are both terminals: they then share one
+  // console unit, and input follows the terminal's rules.
+  virtual bool isTerminal() const = 0;
+
+  // One read of up to buffer.size() bytes. From a terminal: one line as the
+  // terminal's line editing delivers it (or what was typed before Ctrl-D). From
+  // anything else: bytes up to and including a line feed, a full buffer, or the end
+  // of input, however the stream is split. `count` 0 is the end of input.
+  struct ReadResult {
+    bool failed;
+    std::size_t count;
+  };
+  virtual ReadResult read(std::span<char> buffer) = 0;
+
+  // All of `bytes` to standard output in one write.
+  enum class WriteStatus { ok, deviceFull, accessDenied, otherFailure };
+  virtual WriteStatus write(std::string_view bytes) = 0;
+
+  // All of `bytes` to standard error; failures are ignored.
+  virtual void writeError(std::string_view bytes) = 0;
+
+  // Ends the run with this exit status.
+  [[noreturn]] virtual void exit(int status) = 0;
+};
+
+}  // namespace testg::console
