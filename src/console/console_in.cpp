@@ -1,1 +1,221 @@
+// The input side of the console: each input statement reads one value from a fresh
+// line, in free form, and ends the run with a statement failure when the value cannot
+// be read as the number asked for.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "console/console.h"
+#include "console/conversion.h"
+
+namespace testg::console {
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kCtrlZ = '\x1a';
+constexpr char kNul = '\0';
+
+enum class Mode : std::uint8_t { plain, parenthesised, quoted };
+
+// One input statement. Its scanning state (repeat count, value text, how the value
+// ended, mode) is set up when it starts and dropped when it ends; the record buffer
+// belongs to the console unit and outlives it, but the statement always leaves it
+// without anything of its own line.
+class InputStatement {
+ public:
+  using Record = std::span<char, ConsoleIn::kRecordSize + 1>;
+
+  InputStatement(ConsoleOut& out, Record record, std::size_t& position, std::size_t& length)
+      : out_(out), terminal_(out.port().isTerminal()), record_(record), position_(position),
+        length_(length) {
+    // On a shared console the operator types on the line below the prompt. The line end
+    // stays pending until the typed line has been taken in: the echo of Enter moves the
+    // cursor then.
+    if (out_.shared() && out_.lineEndPending()) {
+      out_.writeLineEnd();
+      position_ = length_ = 0;
+    }
+  }
+
+  // Scans one value. Returns false for a null value (no value text): the variable keeps
+  // what it held. A parenthesised or quoted value with text is no number.
+  bool readValue() {
+    scanValue();
+    if (text_.empty()) return false;
+    if (mode_ != Mode::plain) fail(IoError::invalidNumber);
+    return true;
+  }
+
+  std::string_view text() const { return text_.view(); }
+
+  // Skips the rest of the statement's line, unless the line end that ended the value
+  // has already finished it: the next statement starts on a new line.
+  void finish() {
+    if (!endedByLineEnd_) endOfLine();
+  }
+
+  [[noreturn]] void fail(IoError code) { reportIoError(out_, Statement::read, code); }
+
+ private:
+  void scanValue() {
+    for (;;) {
+      const char c = take();
+      if (c == kCarriageReturn || c == kLineFeed) {
+        putBack();
+        endOfLine();
+        if (mode_ == Mode::quoted) {
+          take();  // the quoted value goes on after the next line's first character
+          continue;
+        }
+        // Otherwise a line end is a blank. One that ends the value finishes the line,
+        // with or without value text: after 2* and Enter the next line belongs to the
+        // next statement.
+        if (blankIsSkipped()) continue;
+        endedByLineEnd_ = true;
+        return;
+      }
+      if (mode_ == Mode::quoted) {
+        if (c != '\'') {
+          text_.append(c);
+          continue;
+        }
+        if (take() == '\'') {
+          text_.append('\'');
+          continue;
+        }
+        putBack();  // the character after the closing apostrophe is not the value's
+        return;
+      }
+      switch (c) {
+        case ' ':
+        case '\t':
+          if (blankIsSkipped()) continue;
+          return;
+        case '(':
+          if (!text_.empty()) break;
+          mode_ = Mode::parenthesised;
+          continue;
+        case ')':
+          if (mode_ != Mode::parenthesised) break;
+          return;
+        case '\'':
+          if (!text_.empty()) break;
+          mode_ = Mode::quoted;
+          continue;
+        case '*':
+          takeRepeatCount();
+          continue;
+        case ',':
+          if (mode_ == Mode::parenthesised) break;
+          return;
+        case '/':
+          return;
+        default:
+          break;
+      }
+      text_.append(c);
+    }
+  }
+
+  bool blankIsSkipped() const {
+    return (text_.empty() && remainingRepeat_ == 0) || mode_ == Mode::parenthesised;
+  }
+
+  // r*v stands for r copies of v; the statement stores v once and ignores the others.
+  void takeRepeatCount() {
+    if (remainingRepeat_ > 0) fail(IoError::multipleRepeat);
+    const input::Conversion<std::int32_t> count = input::convertInteger(text_.view());
+    if (count.failure) fail(*count.failure);
+    if (count.value < 1) fail(IoError::repeatCountExpected);
+    remainingRepeat_ = count.value - 1;
+    text_.clear();
+  }
+
+  // The end-of-line step. A terminal delivers a whole line per read, so the rest of the
+  // buffer is the rest of the line (the statement has always taken at least one of its
+  // characters by now); from anything else the line may run over several reads and
+  // ends at its line feed.
+  void endOfLine() {
+    if (terminal_) {
+      position_ = length_ = 0;
+    } else {
+      while (take() != kLineFeed) {
+      }
+    }
+    if (out_.shared()) out_.setLineEndPending(false);
+  }
+
+  char take() {
+    if (position_ >= length_) obtainLine();
+    return record_[position_++];
+  }
+  void putBack() { --position_; }
+
+  // One read of standard input into the empty record buffer.
+  void obtainLine() {
+    const Port::ReadResult got = out_.port().read(record_.first(ConsoleIn::kRecordSize));
+    if (got.failed) fail(IoError::notOpenForReading);
+    std::size_t count = got.count;
+    while (count > 0 && (record_[count - 1] == kCtrlZ || record_[count - 1] == kNul)) --count;
+    if (count == 0) fail(IoError::endOfFile);
+    const bool endsLine = record_[count - 1] == kLineFeed;
+    if (count < ConsoleIn::kRecordSize && !endsLine) {
+      record_[count++] = kLineFeed;  // a last line without its line end
+    } else if (count == ConsoleIn::kRecordSize && !endsLine && terminal_) {
+      fail(IoError::terminalOverflow);  // from anything else the line goes on in the next read
+    }
+    // Ctrl-Z typed last before the line end CR LF ends the input; before a lone line
+    // feed it is an ordinary character.
+    if (count >= 3 && record_[count - 3] == kCtrlZ) fail(IoError::endOfFile);
+    position_ = 0;
+    length_ = count;
+  }
+
+  ConsoleOut& out_;
+  const bool terminal_;
+  Record record_;
+  std::size_t& position_;  // next unread character
+  std::size_t& length_;    // valid characters; the buffer is empty when position_ >= length_
+
+  std::int32_t remainingRepeat_ = 0;
+  input::ValueText text_;
+  bool endedByLineEnd_ = false;
+  Mode mode_ = Mode::plain;
+};
+
+// One whole input statement: a value, its conversion into the variable, the line's end.
+template <typename T, typename Convert>
+void readStatement(InputStatement&& statement, T& variable, Convert convert) {
+  if (statement.readValue()) {
+    const input::Conversion<T> result = convert(statement.text());
+    if (result.failure) statement.fail(*result.failure);
+    variable = result.value;
+  }
+  statement.finish();
+}
+
+}  // namespace
+
+ConsoleIn::ConsoleIn(ConsoleOut& out) : out_(out) {}
+
+void ConsoleIn::readInteger(std::int32_t& variable) {
+  readStatement(InputStatement(out_, record_, position_, length_), variable, input::convertInteger);
+}
+
+void ConsoleIn::readDouble(double& variable) {
+  readStatement(InputStatement(out_, record_, position_, length_), variable, input::convertReal);
+}
+
+void ConsoleIn::readSingle(float& variable) {
+  readStatement(InputStatement(out_, record_, position_, length_), variable,
+                [](std::string_view text) {
+                  const input::Conversion<double> real = input::convertReal(text);
+                  if (real.failure) return input::Conversion<float>{0.0F, real.failure};
+                  return input::narrowToSingle(real.value);
+                });
+}
+
+}  // namespace testg::console

@@ -11,18 +11,32 @@ namespace testg::console {
 PosixPort::PosixPort() : terminal_(::isatty(0) == 1 && ::isatty(1) == 1) {}
 
 Port::ReadResult PosixPort::read(std::span<char> buffer) {
+  // A terminal in canonical mode delivers one line (or what was typed before Ctrl-D)
+  // per read(2).
+  if (terminal_) {
+    for (;;) {
+      const ssize_t got = ::read(0, buffer.data(), buffer.size());
+      if (got >= 0) return {false, static_cast<std::size_t>(got)};
+      if (errno != EINTR) return {true, 0};
+    }
+  }
+  // Anything else is gathered up to and including a line feed, a full buffer or the end
+  // of input, so that a read is the same however the stream arrives in pieces.
   std::size_t count = 0;
   while (count < buffer.size()) {
-    const ssize_t got = ::read(0, buffer.data() + count, buffer.size() - count);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return {true, 0};
+    if (aheadStart_ == aheadEnd_) {
+      const ssize_t got = ::read(0, ahead_.data(), ahead_.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return {true, 0};
+      }
+      if (got == 0) break;  // end of input
+      aheadStart_ = 0;
+      aheadEnd_ = static_cast<std::size_t>(got);
     }
-    if (got == 0) break;  // end of input
-    count += static_cast<std::size_t>(got);
-    // A terminal delivers one line per read; anything else is gathered up to a line
-    // feed so that how a pipe splits the stream never matters.
-    if (terminal_ || buffer[count - 1] == '\n') break;
+    const char c = ahead_[aheadStart_++];
+    buffer[count++] = c;
+    if (c == '\n') break;
   }
   return {false, count};
 }
@@ -45,6 +59,7 @@ Port::WriteStatus PosixPort::write(std::string_view bytes) {
           return WriteStatus::otherFailure;
       }
     }
+    if (put == 0) return WriteStatus::otherFailure;
     done += static_cast<std::size_t>(put);
   }
   return WriteStatus::ok;

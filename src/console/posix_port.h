@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "console/port.h"
 
 namespace testg::console {
@@ -16,6 +19,11 @@ class PosixPort final : public Port {
 
  private:
   bool terminal_;
+  // Bytes that read(2) returned beyond the line feed where a read stops: a file or a
+  // pipe may deliver several lines at once, but each read hands out at most one.
+  std::array<char, 4096> ahead_{};
+  std::size_t aheadStart_ = 0;
+  std::size_t aheadEnd_ = 0;
 };
 
 }  // namespace testg::console

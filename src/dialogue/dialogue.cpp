@@ -1,1 +1,148 @@
 #include "dialogue/dialogue.h"
+
+#include <span>
+
+#include "console/console.h"
+#include "console/posix_port.h"
+
+namespace testg::dialogue {
+namespace {
+
+using console::ConsoleIn;
+using console::ConsoleOut;
+using console::OutputItem;
+
+// The title banner: 26 lines of 56 characters.
+void writeBanner(ConsoleOut& out) {
+  static constexpr const char* kFramed[] = {
+      "   / / / / / / / / / / / / / / / / / / / / / / / / / / /",
+      "   /                                                   /",
+      "   /     UNIVERSITA' DEGLI STUDI DELLA QUERDIMOSA      /",
+      "   /             FACOLTA' DI INGEGNERIA                /",
+      "   /                       //////                      /",
+      "   / CORSO DI TOPOGRAFIA DOCENTE: PROF.ING.T.GARBOVELI /",
+      "   /      STUDENTI:  ZE MORVA ELTIO - OSTRAN FELMI     /",
+      "   /                       //////                      /",
+      "   / TEST STATISTICO PER UNA VERIFICA CIRCA L'ASSENZA  /",
+      "   /   DI ERRORI GROSSOLANI DI MEDIA ENTITA'IN UNA     /",
+      "   /   SERIE DI OSSERVAZIONI ESEGUITE DIRETTAMENTE     /",
+      "   /                                                   /",
+      "   / / / / / / / / / / / / / / / / / / / / / / / / / / /",
+  };
+  for (int line = 1; line <= 6; ++line) out.writeRecord({OutputItem::blanks(56)});
+  for (const char* text : kFramed) out.writeRecord({OutputItem::text(text)});
+  for (int line = 20; line <= 26; ++line) out.writeRecord({OutputItem::blanks(56)});
+}
+
+// Asks for the sample size until it lies within 3 to 25. N is not cleared between
+// attempts: a null value leaves the rejected size in place.
+void readSampleSize(RunState& state, ConsoleOut& out, ConsoleIn& in) {
+  out.writeRecord({"DIGITARE LA TAGLIA DEL CAMPIONE...."});
+  in.readInteger(state.N);
+  while (state.N > stats::kMaxSize || state.N < stats::kMinSize) {
+    out.writeRecord({OutputItem::blanks(13)});
+    out.writeRecord({"ATTENZIONE!!!"});
+    if (state.N > stats::kMaxSize) {
+      out.writeRecord({"CAMPIONE NON SUPPORTATO!"});
+      out.writeRecord({"LA TAGLIA (N) E'TROPPO GRANDE."});
+      out.writeRecord({"RIDURNE LA DIMENSIONE (N<26)."});
+    } else {
+      out.writeRecord({"CAMPIONE NON SIGNIFICATIVO!"});
+      out.writeRecord({"LA TAGLIA (N) E'TROPPO PICCOLA."});
+      out.writeRecord({"AUMENTARNE LA DIMENSIONE (N>2)."});
+    }
+    out.writeRecord({OutputItem::blanks(37)});
+    out.writeRecord({"DIGITARE LA TAGLIA DEL NUOVO CAMPIONE...."});
+    in.readInteger(state.N);
+  }
+}
+
+void readObservations(RunState& state, ConsoleOut& out, ConsoleIn& in) {
+  out.writeRecord({OutputItem::blanks(39)});
+  out.writeRecord({"DIGITARE IN FORMATO COLONNA I RISULTATI"});
+  out.writeRecord({"DELLE OSSERVAZIONI...."});
+  for (std::int32_t i = 1; i <= state.N; ++i) in.readDouble(state.sample[i]);
+  out.writeRecord({"CAMPIONE DI", state.N, "       ELEMENTI IN MEMORIA.  -OK-"});
+  out.writeRecord({OutputItem::blanks(26)});
+}
+
+// The level is accepted only when it equals, as a single, the single 0.01 or 0.05.
+void readLevel(RunState& state, ConsoleOut& out, ConsoleIn& in) {
+  out.writeRecord({OutputItem::blanks(43)});
+  out.writeRecord({"DIGITARE IL LIVELLO DI SIGNIFICATIVITA'DEL"});
+  out.writeRecord({"TEST (0.01 OPPURE 0.05)...."});
+  in.readSingle(state.level);
+  while (state.level != stats::kLevel01 && state.level != stats::kLevel05) {
+    out.writeRecord({OutputItem::blanks(23)});
+    out.writeRecord({"ATTENZIONE!!!"});
+    out.writeRecord({"IL LIVELLO DI SIGNIFICATIVITA'DEL TEST G=", state.level});
+    out.writeRecord({"NON E'VALIDO."});
+    state.level = 0.0F;
+    out.writeRecord({OutputItem::blanks(39)});
+    out.writeRecord({"RIPROVARE CON UNO DEI VALORI CONSENTITI"});
+    out.writeRecord({"                     (0.01 OPPURE 0.05)...."});
+    in.readSingle(state.level);
+  }
+}
+
+// The closing question; the answer keeps its value from the cycle before when the
+// operator gives a null value.
+void askForAnotherSample(RunState& state, ConsoleOut& out, ConsoleIn& in) {
+  out.writeRecord({OutputItem::blanks(15)});
+  out.writeRecord({"IL TEST E'TERMINATO."});
+  out.writeRecord({OutputItem::blanks(15)});
+  out.writeRecord({"ALTRO CAMPIONE DA TESTARE ?"});
+  out.writeRecord({"RISPONDERE CON:"});
+  out.writeRecord({"                  1......PER RIAVVIARE"});
+  out.writeRecord({"                  0......PER USCIRE"});
+  in.readInteger(state.answer);
+  out.writeRecord({OutputItem::blanks(36)});
+}
+
+}  // namespace
+
+void resetCycle(RunState& state) {
+  for (std::int32_t i = 1; i <= state.N; ++i) {
+    state.sample[i] = 0.0;
+    state.summaries[i] = stats::SampleSummary{};
+    state.test.gRatios[i] = 0.0;
+  }
+  for (std::int32_t i = 1; i <= 2 * state.N; ++i) state.test.deviations[i] = 0.0;
+  state.test.purgeCount = 0;
+  state.test.topRemoved = 0;
+  state.test.bottomRemoved = 0;
+  state.test.listedCount05 = 0;
+  state.test.listedCount01 = 0;
+  state.N = 0;
+  state.level = 0.0F;
+}
+
+void runDialogue() {
+  console::PosixPort port;
+  runDialogue(port);
+}
+
+void runDialogue(console::Port& port) {
+  ConsoleOut out(port);
+  ConsoleIn in(out);
+  RunState state{};
+  do {
+    writeBanner(out);
+    readSampleSize(state, out, in);
+    readObservations(state, out, in);
+
+    stats::loadCriticalValues(state.criticalValues);
+    state.summaries[state.N] = stats::computeSummary(
+        std::span<const double>(state.sample).subspan(1, static_cast<std::size_t>(state.N)), out);
+    stats::printSummaryReport(state.summaries[state.N], out);
+
+    readLevel(state, out, in);
+    stats::runGTest({state.sample, state.N, state.level, state.summaries, state.criticalValues, state.test},
+                    out);
+    resetCycle(state);
+    askForAnotherSample(state, out, in);
+  } while (state.answer == 1);
+  console::endRun(out);
+}
+
+}  // namespace testg::dialogue

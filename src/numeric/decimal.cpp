@@ -1,1 +1,117 @@
 #include "numeric/decimal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "numeric/big_integer.h"
+#include "numeric/extended.h"
+#include "numeric/round_pack.h"
+
+// digits × 10^p is formed exactly as a big integer and rounded once to the extended
+// format (10^p = 5^p × 2^p, the power of two going to the exponent); only then is that
+// value narrowed to a double. No floating-point operation is evaluated, so the result
+// depends neither on the host's long double nor on the compiler's options.
+
+namespace testg::numeric {
+
+namespace {
+
+using detail::Uint128;
+
+constexpr std::int32_t kMinExponent = -346;
+constexpr std::int32_t kMaxExponent = 314;
+
+// Capacity. With p ≥ 0 the largest number held is digits × 5^314 < 2^64 × 2^729.1,
+// under 2^794. With p < 0 the divisor is 5^q, q ≤ 346, below 2^803.4, and the
+// running remainder stays below it, so the doubled remainder is below 2^805. Thirteen
+// 64-bit limbs (832 bits) hold both; the assertions below check these bounds.
+constexpr std::size_t kLimbs = 13;
+using Big = detail::BigInteger<kLimbs>;
+
+constexpr std::uint64_t kFivePower27 = 7450580596923828125;  // the largest power of 5 in a word
+
+constexpr Big powerOfFive(std::int32_t exponent) {
+  Big result(1);
+  while (exponent >= 27) {
+    result.multiplyWord(kFivePower27);
+    exponent -= 27;
+  }
+  std::uint64_t rest = 1;
+  for (; exponent > 0; --exponent) rest *= 5;
+  result.multiplyWord(rest);
+  return result;
+}
+
+constexpr Big largestProduct() {
+  Big product = powerOfFive(kMaxExponent);
+  product.multiplyWord(~std::uint64_t{0});
+  return product;
+}
+
+constexpr Big largestRemainderDoubled() {
+  Big remainder = powerOfFive(-kMinExponent);
+  remainder.doublePlus(true);
+  return remainder;
+}
+
+static_assert(powerOfFive(27).bitLength() == 63);
+static_assert(!largestProduct().overflowed() && largestProduct().bitLength() <= 794);
+static_assert(!largestRemainderDoubled().overflowed() &&
+              largestRemainderDoubled().bitLength() <= 805);
+
+// digits × 5^p × 2^p for p ≥ 0: the product is exact, its top 128 bits and a sticky
+// bit for the rest go to the rounding.
+Extended scaleUp(std::uint64_t digits, std::int32_t p) {
+  Big product = powerOfFive(p);
+  product.multiplyWord(digits);
+  const std::size_t length = product.bitLength();
+  const std::size_t low = length > 128 ? length - 128 : 0;
+  bool sticky = false;
+  const Uint128 top = product.bitsFrom(low, sticky);
+  // value = top × 2^(low + p) = top × 2^(exponent − 127)
+  return detail::roundPack(false, 127 + static_cast<std::int64_t>(low) + p, top, sticky);
+}
+
+// digits / (5^q × 2^q) for q > 0: long division, one quotient bit at a time, of
+// digits × 2^k by 5^q, with k chosen so that the quotient has 66 or 67 bits; a nonzero
+// remainder is the sticky bit.
+Extended scaleDown(std::uint64_t digits, std::int32_t q) {
+  const Big divisor = powerOfFive(q);
+  const std::size_t digitBits = static_cast<std::size_t>(64 - __builtin_clzll(digits));
+  // digits × 2^k / 5^q lies in [2^(k + digitBits − 1 − divisorBits), 2^(k + digitBits − divisorBits + 1)).
+  const std::size_t k = divisor.bitLength() + 66 - digitBits;  // divisorBits ≥ 3, digitBits ≤ 64
+  Uint128 quotient = 0;
+  Big remainder;
+  for (std::size_t i = digitBits + k; i-- > 0;) {
+    const bool nextBit = i >= k && ((digits >> (i - k)) & 1) != 0;
+    remainder.doublePlus(nextBit);
+    quotient <<= 1;
+    if (compare(remainder, divisor) >= 0) {
+      remainder.subtract(divisor);
+      quotient |= 1;
+    }
+  }
+  // value = quotient × 2^(−k − q) = quotient × 2^(exponent − 127)
+  return detail::roundPack(false, 127 - static_cast<std::int64_t>(k) - q, quotient,
+                           !remainder.isZero());
+}
+
+}  // namespace
+
+DecimalResult decimalToDouble(std::uint64_t digits, std::int32_t exponent) {
+  if (digits == 0) return {0.0, false};  // always +0
+  const std::int32_t p =
+      exponent < kMinExponent ? kMinExponent : (exponent > kMaxExponent ? kMaxExponent : exponent);
+  const Extended value = p >= 0 ? scaleUp(digits, p) : scaleDown(digits, -p);
+
+  // The range is judged on the 64-bit value: above the largest double is an overflow
+  // even where rounding to 53 bits would come back to the largest double.
+  constexpr std::uint64_t kLargestDoubleSignificand = 0xFFFFFFFFFFFFF800;
+  if (value > Extended::fromParts(false, 1023, kLargestDoubleSignificand)) {
+    return {std::numeric_limits<double>::infinity(), true};
+  }
+  return {toDouble(value).value, false};
+}
+
+}  // namespace testg::numeric

@@ -1,1 +1,410 @@
 #include "numeric/extended.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "numeric/round_pack.h"
+
+// The extended format in integer arithmetic only: no floating-point operation is
+// evaluated here (doubles and singles are taken apart and put together by bit casts),
+// so the results cannot depend on the compiler's floating-point options.
+
+namespace testg::numeric {
+
+using detail::countLeadingZeros128;
+using detail::kExponentLimit;
+using detail::Uint128;
+
+namespace {
+
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+
+Extended infinity(bool negative) {
+  constexpr std::uint64_t kPlusInfinityBits = 0x7FF0000000000000;
+  const std::uint64_t bits = kPlusInfinityBits | (negative ? kTopBit : 0);
+  return Extended::fromDouble(std::bit_cast<double>(bits));
+}
+
+// The x87 default NaN, the result of every invalid operation: negative, quiet, with
+// no payload (significand 0xC000000000000000).
+Extended defaultNaN() {
+  constexpr std::uint64_t kDefaultNaNBits = 0xFFF8000000000000;
+  return Extended::fromDouble(std::bit_cast<double>(kDefaultNaNBits));
+}
+
+bool isNaN(Extended x) { return x.kind() == Extended::Kind::nan; }
+
+// With two NaN operands the one with the larger significand wins, as on the x87; the
+// NaNs here are always quiet, since every NaN enters through fromDouble.
+Extended propagateNaN(Extended a, Extended b) {
+  if (!isNaN(a)) return b;
+  if (!isNaN(b)) return a;
+  if (b.significand() > a.significand()) return b;
+  if (a.significand() > b.significand()) return a;
+  return a.negative() ? b : a;
+}
+
+// Shifts right by `count` bits, OR-ing every lost bit into the returned sticky flag.
+Uint128 shiftRightJam(Uint128 x, std::int64_t count, bool& sticky) {
+  if (count <= 0) return x;
+  if (count >= 128) {
+    sticky = sticky || x != 0;
+    return 0;
+  }
+  const Uint128 lost = x & ((Uint128{1} << count) - 1);
+  sticky = sticky || lost != 0;
+  return x >> count;
+}
+
+// |a| < |b| for finite nonzero values.
+bool magnitudeBelow(Extended a, Extended b) {
+  if (a.exponent() != b.exponent()) return a.exponent() < b.exponent();
+  return a.significand() < b.significand();
+}
+
+// Sum of two finite nonzero values, `b` already carrying the sign of the operation.
+Extended addFinite(Extended a, Extended b) {
+  if (magnitudeBelow(a, b)) {
+    const Extended t = a;
+    a = b;
+    b = t;
+  }
+  // Both significands are placed with their leading bit at bit 126 (bit 127 takes a
+  // carry); the value is sig × 2^(exponent − 126), i.e. bit 127 weighs 2^(exponent + 1).
+  const Uint128 bigSig = Uint128{a.significand()} << 63;
+  bool sticky = false;
+  const Uint128 smallSig = shiftRightJam(Uint128{b.significand()} << 63,
+                                         std::int64_t{a.exponent()} - b.exponent(), sticky);
+  const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
+  if (a.negative() == b.negative()) {
+    return detail::roundPack(a.negative(), exponent, bigSig + smallSig, sticky);
+  }
+  // Subtracting a value with lost bits: the exact difference is
+  // bigSig − smallSig − s with 0 < s < 1, that is (bigSig − smallSig − 1) + (1 − s).
+  // Bits were lost only for an exponent gap above 63, where the difference keeps its
+  // leading bit at bit 125 or above, as roundPack requires.
+  const Uint128 difference = bigSig - smallSig - (sticky ? 1 : 0);
+  if (difference == 0 && !sticky) return Extended{};  // exact cancellation gives +0
+  return detail::roundPack(a.negative(), exponent, difference, sticky);
+}
+
+Extended add(Extended a, Extended b) {
+  using Kind = Extended::Kind;
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+  if (a.kind() == Kind::infinity || b.kind() == Kind::infinity) {
+    if (a.kind() == Kind::infinity && b.kind() == Kind::infinity) {
+      return a.negative() == b.negative() ? a : defaultNaN();
+    }
+    return a.kind() == Kind::infinity ? a : b;
+  }
+  if (a.kind() == Kind::zero && b.kind() == Kind::zero) {
+    // −0 + −0 is −0; any other sum of zeros is +0 when rounding to nearest.
+    return a.negative() && b.negative() ? a : Extended{};
+  }
+  if (a.kind() == Kind::zero) return b;
+  if (b.kind() == Kind::zero) return a;
+  return addFinite(a, b);
+}
+
+}  // namespace
+
+namespace detail {
+
+Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, bool sticky) {
+  if (sig == 0) {
+    // Unreachable with sticky set (the callers keep a leading bit); a signed zero
+    // keeps the routine total.
+    return Extended::fromParts(negative, 0, 0);
+  }
+  const int shift = countLeadingZeros128(sig);
+  sig <<= shift;
+  exponent -= shift;
+
+  // Keep the upper 64 bits; the lower 64 are the rounding bits, `sticky` lies below.
+  std::uint64_t kept = static_cast<std::uint64_t>(sig >> 64);
+  const auto rest = static_cast<std::uint64_t>(sig);
+  const bool roundUp =
+      rest > kTopBit || (rest == kTopBit && (sticky || (kept & 1) != 0));
+  if (roundUp) {
+    ++kept;
+    if (kept == 0) {  // carried out of the top bit: 1.111…1 became 10.000…0
+      kept = kTopBit;
+      ++exponent;
+    }
+  }
+  if (exponent > kExponentLimit) return infinity(negative);
+  if (exponent < -kExponentLimit) return Extended::fromParts(negative, 0, 0);
+  return Extended::fromParts(negative, static_cast<std::int32_t>(exponent), kept);
+}
+
+}  // namespace detail
+
+Extended Extended::fromParts(bool negative, std::int32_t exponent, std::uint64_t significand) {
+  Extended x;
+  x.negative_ = negative;
+  if (significand == 0) return x;  // a zero of the given sign
+  const int shift = __builtin_clzll(significand);
+  const std::int64_t normalisedExponent = std::int64_t{exponent} - shift;
+  if (normalisedExponent < -kExponentLimit) return x;
+  if (normalisedExponent > kExponentLimit) return infinity(negative);
+  x.kind_ = Kind::finite;
+  x.exponent_ = static_cast<std::int32_t>(normalisedExponent);
+  x.significand_ = significand << shift;
+  return x;
+}
+
+Extended Extended::fromDouble(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) {
+    Extended x;
+    x.negative_ = negative;
+    if (fraction == 0) {
+      x.kind_ = Kind::infinity;
+      x.significand_ = kTopBit;
+    } else {
+      // Loading a NaN quietens it and keeps its payload in the upper bits.
+      x.kind_ = Kind::nan;
+      x.significand_ = kTopBit | kQuietBit | (fraction << 11);
+    }
+    return x;
+  }
+  if (biased == 0) {
+    // Zero or subnormal: fraction × 2^−1074, normalised by fromParts.
+    return fromParts(negative, -1074 + 63, fraction);
+  }
+  return fromParts(negative, biased - 1023, (fraction | (std::uint64_t{1} << 52)) << 11);
+}
+
+Extended Extended::fromInt(std::int32_t value) {
+  const bool negative = value < 0;
+  const std::int64_t wide = value;
+  const auto magnitude = static_cast<std::uint64_t>(negative ? -wide : wide);
+  return fromParts(negative, 63, magnitude);
+}
+
+Extended operator+(Extended a, Extended b) { return add(a, b); }
+
+Extended operator-(Extended a, Extended b) {
+  if (isNaN(b)) return propagateNaN(a, b);
+  return add(a, -b);
+}
+
+Extended operator-(Extended a) {
+  a.negative_ = !a.negative_;
+  return a;
+}
+
+Extended abs(Extended a) {
+  a.negative_ = false;
+  return a;
+}
+
+Extended operator*(Extended a, Extended b) {
+  using Kind = Extended::Kind;
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+  const bool negative = a.negative() != b.negative();
+  if (a.kind() == Kind::infinity || b.kind() == Kind::infinity) {
+    if (a.kind() == Kind::zero || b.kind() == Kind::zero) return defaultNaN();
+    return infinity(negative);
+  }
+  if (a.kind() == Kind::zero || b.kind() == Kind::zero) {
+    return Extended::fromParts(negative, 0, 0);
+  }
+  // sigA × sigB is exact in 128 bits; it weighs 2^(ea − 63 + eb − 63), so bit 127
+  // weighs 2^(ea + eb + 1).
+  const Uint128 product = Uint128{a.significand()} * b.significand();
+  return detail::roundPack(negative, std::int64_t{a.exponent()} + b.exponent() + 1, product,
+                           false);
+}
+
+Extended operator/(Extended a, Extended b) {
+  using Kind = Extended::Kind;
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+  const bool negative = a.negative() != b.negative();
+  if (a.kind() == Kind::infinity) {
+    return b.kind() == Kind::infinity ? defaultNaN() : infinity(negative);
+  }
+  if (b.kind() == Kind::infinity) return Extended::fromParts(negative, 0, 0);
+  if (b.kind() == Kind::zero) {
+    return a.kind() == Kind::zero ? defaultNaN() : infinity(negative);
+  }
+  if (a.kind() == Kind::zero) return Extended::fromParts(negative, 0, 0);
+
+  // quotient = floor(sigA × 2^126 / sigB), formed in two steps of 128-bit division:
+  // sigA × 2^64 / sigB has 64 or 65 bits, the remainder (below sigB) gives 62 more.
+  // The ratio lies in (1/2, 2), so the quotient has 126 or 127 bits, ample for the
+  // rounding bit; the final remainder is the sticky bit.
+  const Uint128 divisor = b.significand();
+  const Uint128 numerator = Uint128{a.significand()} << 64;
+  const Uint128 high = numerator / divisor;
+  const Uint128 remainder = (numerator % divisor) << 62;
+  const Uint128 quotient = (high << 62) | (remainder / divisor);
+  const bool sticky = remainder % divisor != 0;
+  // sigA / sigB × 2^(ea − eb) = quotient × 2^(ea − eb − 126): bit 127 weighs 2^(ea − eb + 1).
+  return detail::roundPack(negative, std::int64_t{a.exponent()} - b.exponent() + 1, quotient,
+                           sticky);
+}
+
+Extended sqrt(Extended a) {
+  using Kind = Extended::Kind;
+  if (isNaN(a)) return a;
+  if (a.kind() == Kind::zero) return a;  // sqrt(−0) is −0
+  if (a.negative()) return defaultNaN();
+  if (a.kind() == Kind::infinity) return a;
+
+  // a = sig × 2^t with t = e − 63. With M = sig × 2^s, s = 68 or 69 so that t − s is
+  // even, sqrt(a) = sqrt(M) × 2^((t − s)/2). M has 132 or 133 bits, so its integer
+  // square root has 66 or 67 bits: 64 kept, a rounding bit and more; the remainder
+  // M − root² is the sticky bit.
+  const std::int64_t t = std::int64_t{a.exponent()} - 63;
+  const int s = 68 + static_cast<int>(t & 1);
+  const std::uint64_t sig = a.significand();
+  const int pairs = (64 + s + 1) / 2;
+
+  // Digit-by-digit square root in base 4: the remainder stays below 2·root + 1 < 2^68.
+  Uint128 root = 0;
+  Uint128 remainder = 0;
+  for (int i = pairs - 1; i >= 0; --i) {
+    // Bits 2i+1 and 2i of M are bits 2i+1−s and 2i−s of sig.
+    const int low = 2 * i - s;
+    std::uint64_t pair = 0;
+    if (low >= 0) {
+      pair = (sig >> low) & 3;
+    } else if (low == -1) {
+      pair = (sig & 1) << 1;
+    }
+    remainder = (remainder << 2) | pair;
+    const Uint128 trial = (root << 2) | 1;
+    root <<= 1;
+    if (remainder >= trial) {
+      remainder -= trial;
+      root |= 1;
+    }
+  }
+  const std::int64_t halfExponent = (t - s) / 2;  // exact: t − s is even
+  return detail::roundPack(false, halfExponent + 127, root, remainder != 0);
+}
+
+std::partial_ordering operator<=>(Extended a, Extended b) {
+  using Kind = Extended::Kind;
+  if (isNaN(a) || isNaN(b)) return std::partial_ordering::unordered;
+  const bool aZero = a.kind() == Kind::zero;
+  const bool bZero = b.kind() == Kind::zero;
+  if (aZero && bZero) return std::partial_ordering::equivalent;  // +0 == −0
+  // Order by sign first (a zero counts as neither), then by magnitude.
+  const int aSign = aZero ? 0 : (a.negative() ? -1 : 1);
+  const int bSign = bZero ? 0 : (b.negative() ? -1 : 1);
+  if (aSign != bSign) {
+    return aSign < bSign ? std::partial_ordering::less : std::partial_ordering::greater;
+  }
+  // Same nonzero sign: compare magnitudes, infinity above every finite value.
+  auto magnitudeOrder = [](Extended x, Extended y) -> int {
+    const bool xInf = x.kind() == Kind::infinity;
+    const bool yInf = y.kind() == Kind::infinity;
+    if (xInf || yInf) return xInf == yInf ? 0 : (xInf ? 1 : -1);
+    if (x.exponent() != y.exponent()) return x.exponent() < y.exponent() ? -1 : 1;
+    if (x.significand() != y.significand()) return x.significand() < y.significand() ? -1 : 1;
+    return 0;
+  };
+  int order = magnitudeOrder(a, b);
+  if (aSign < 0) order = -order;
+  if (order == 0) return std::partial_ordering::equivalent;
+  return order < 0 ? std::partial_ordering::less : std::partial_ordering::greater;
+}
+
+bool operator==(Extended a, Extended b) { return (a <=> b) == 0; }
+
+// ---- Narrowing -------------------------------------------------------------------
+
+namespace {
+
+// A binary interchange format, as narrowing needs it.
+struct BinaryFormat {
+  int significandBits;  // with the leading bit: 53 for double, 24 for single
+  int exponentBits;     // 11 for double, 8 for single
+};
+constexpr BinaryFormat kDoubleFormat{53, 11};
+constexpr BinaryFormat kSingleFormat{24, 8};
+
+struct NarrowedBits {
+  std::uint64_t bits;
+  bool overflow;
+};
+
+// Rounds x once to the format, to nearest, ties to even. A value below the normal
+// range is rounded directly to the subnormal precision (never first to the normal
+// precision), so there is no double rounding. A finite value whose rounded
+// magnitude, with the exponent unbounded, reaches 2^(maxExponent + 1) overflows to
+// the infinity of its sign.
+NarrowedBits roundToFormat(Extended x, BinaryFormat format) {
+  using Kind = Extended::Kind;
+  const int fractionBits = format.significandBits - 1;
+  const int bias = (1 << (format.exponentBits - 1)) - 1;
+  const int maxBiased = (1 << format.exponentBits) - 1;
+  const int width = 1 + format.exponentBits + fractionBits;
+  const std::uint64_t sign = x.negative() ? std::uint64_t{1} << (width - 1) : 0;
+  const std::uint64_t infinityBits = std::uint64_t(maxBiased) << fractionBits;
+
+  switch (x.kind()) {
+    case Kind::zero:
+      return {sign, false};
+    case Kind::infinity:
+      return {sign | infinityBits, false};
+    case Kind::nan: {
+      // The upper fraction bits of the payload survive, with the quiet bit set.
+      const std::uint64_t payload = (x.significand() << 1) >> (64 - fractionBits);
+      const std::uint64_t quiet = std::uint64_t{1} << (fractionBits - 1);
+      return {sign | infinityBits | quiet | payload, false};
+    }
+    case Kind::finite:
+      break;
+  }
+
+  // x = sig × 2^(e − 63). The result counts units of 2^(e − fractionBits) in the
+  // normal range and of the smallest subnormal 2^(1 − bias − fractionBits) below it.
+  const std::int64_t e = x.exponent();
+  const std::int64_t minExponent = 1 - bias;
+  std::int64_t shift = 64 - format.significandBits;
+  if (e < minExponent) shift += minExponent - e;
+  if (shift > 64) return {sign, false};  // below half the smallest subnormal
+
+  const Uint128 sig = x.significand();
+  std::uint64_t units = static_cast<std::uint64_t>(sig >> shift);
+  const Uint128 rest = sig & ((Uint128{1} << shift) - 1);
+  const Uint128 half = Uint128{1} << (shift - 1);
+  if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+
+  std::int64_t biased;
+  if (e < minExponent) {
+    // Subnormal: units ≤ 2^fractionBits; exactly 2^fractionBits is the smallest
+    // normal number, which the same bit pattern encodes.
+    biased = 0;
+  } else {
+    biased = e + bias;
+    if (units == std::uint64_t{1} << format.significandBits) {  // rounded up to 2^(e+1)
+      units >>= 1;
+      ++biased;
+    }
+    if (biased >= maxBiased) return {sign | infinityBits, true};
+    units -= std::uint64_t{1} << fractionBits;  // drop the implicit leading bit
+  }
+  return {sign | ((std::uint64_t(biased) << fractionBits) + units), false};
+}
+
+}  // namespace
+
+DoubleResult toDouble(Extended x) {
+  const NarrowedBits n = roundToFormat(x, kDoubleFormat);
+  return {std::bit_cast<double>(n.bits), n.overflow};
+}
+
+SingleResult toSingle(Extended x) {
+  const NarrowedBits n = roundToFormat(x, kSingleFormat);
+  return {std::bit_cast<float>(static_cast<std::uint32_t>(n.bits)), n.overflow};
+}
+
+}  // namespace testg::numeric

@@ -1,0 +1,138 @@
+// The three ends of a run: what reaches standard output and standard error, in which
+// order, and the exit status.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/memory_port.h"
+
+namespace testg::console {
+namespace {
+
+struct Ended {
+  int status;
+  std::string out;
+  std::string err;
+  bool lineEndPending;
+};
+
+// Runs one end of a run on a console whose last line is `lastLine` (none when empty).
+Ended endWith(std::string_view lastLine, bool pending, const std::function<void(ConsoleOut&)>& end) {
+  MemoryPort port("");
+  ConsoleOut out(port);
+  if (!lastLine.empty()) out.writeRecord({OutputItem::text(lastLine)});
+  out.setLineEndPending(pending);
+  int status = -1;
+  try {
+    end(out);
+    ADD_FAILURE() << "the end of the run returned";
+  } catch (const MemoryPort::RunEnded& ended) {
+    status = ended.status;
+  }
+  return {status, port.out(), port.err(), out.lineEndPending()};
+}
+
+TEST(EndRun, StopMessageBelowTheLastLineThenOneEmptyLine) {
+  const std::string blankLine(36, ' ');
+  const Ended ended = endWith(blankLine, true, [](ConsoleOut& out) { endRun(out); });
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, blankLine + "\r\nStop - Program terminated.\r\n\r\n");
+  EXPECT_EQ(ended.err, "");
+  EXPECT_FALSE(ended.lineEndPending);
+}
+
+TEST(EndRun, NothingPendingGivesTheMessageAlone) {
+  const Ended ended = endWith("", false, [](ConsoleOut& out) { endRun(out); });
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, "Stop - Program terminated.\r\n");
+}
+
+TEST(EndRun, FailedWritesAreIgnored) {
+  MemoryPort port("");
+  ConsoleOut out(port);
+  out.writeRecord({"ULTIMA"});
+  port.failWrites(Port::WriteStatus::deviceFull);
+  try {
+    endRun(out);
+  } catch (const MemoryPort::RunEnded& ended) {
+    EXPECT_EQ(ended.status, 0);
+  }
+  EXPECT_EQ(port.out(), "ULTIMA");
+  EXPECT_EQ(port.err(), "");
+}
+
+struct IoErrorCase {
+  IoError code;
+  std::string_view reportLines;  // the two lines after the empty one
+};
+
+constexpr IoErrorCase kIoErrorCases[] = {
+    {IoError::integerOverflow, "run-time error F6100: READ(CON)\r\n- INTEGER overflow on input\r\n"},
+    {IoError::invalidInteger, "run-time error F6101: READ(CON)\r\n- invalid INTEGER\r\n"},
+    {IoError::multipleRadix, "run-time error F6302: READ(CON)\r\n- multiple radix specifiers\r\n"},
+    {IoError::illegalRadix, "run-time error F6303: READ(CON)\r\n- illegal radix specifier\r\n"},
+    {IoError::realIndefinite,
+     "run-time error F6102: READ(CON)\r\n- REAL indefinite ( uninitialized or previous error )\r\n"},
+    {IoError::invalidReal, "run-time error F6103: READ(CON)\r\n- invalid REAL\r\n"},
+    {IoError::realOverflow, "run-time error F6104: READ(CON)\r\n- REAL math overflow\r\n"},
+    {IoError::repeatCountExpected,
+     "run-time error F6502: READ(CON)\r\n- positive integer expected in repeat field\r\n"},
+    {IoError::multipleRepeat, "run-time error F6503: READ(CON)\r\n- multiple repeat field\r\n"},
+    {IoError::invalidNumber, "run-time error F6504: READ(CON)\r\n- invalid number in input\r\n"},
+    {IoError::endOfFile, "run-time error F6501: READ(CON)\r\n- end of file encountered\r\n"},
+    {IoError::terminalOverflow, "run-time error F6407: READ(CON)\r\n- terminal buffer overflow\r\n"},
+    {IoError::notOpenForReading,
+     "run-time error F6500: READ(CON)\r\n- file not open for reading or file locked\r\n"},
+    {IoError::noSpace, "run-time error F6422: READ(CON)\r\n- no space left on device\r\n"},
+    {IoError::readOnly, "run-time error F6421: READ(CON)\r\n- file read-only or locked against writing\r\n"},
+};
+
+TEST(ReportIoError, EveryCodeWithItsText) {
+  for (const IoErrorCase& c : kIoErrorCases) {
+    const Ended ended =
+        endWith("PROMPT", false, [&](ConsoleOut& out) { reportIoError(out, Statement::read, c.code); });
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "\r\n" + std::string(c.reportLines));
+    // The input line was taken in: nothing more on standard output.
+    EXPECT_EQ(ended.out, "PROMPT");
+  }
+}
+
+TEST(ReportIoError, WriteStatementAndAPendingLineEnd) {
+  const Ended ended =
+      endWith("PROMPT", true, [](ConsoleOut& out) { reportIoError(out, Statement::write, IoError::noSpace); });
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err, "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n");
+  EXPECT_EQ(ended.out, "PROMPT\r\n");
+  EXPECT_FALSE(ended.lineEndPending);
+}
+
+struct MathCase {
+  MathCondition condition;
+  std::string_view report;
+  int status;
+};
+
+TEST(ReportMathError, EachConditionWithOneFinalLineEnd) {
+  const MathCase cases[] = {
+      {MathCondition::overflow, "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n", 132},
+      {MathCondition::invalid, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n", 129},
+      {MathCondition::divideByZero, "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n",
+       131},
+  };
+  const std::string blankLine(26, ' ');
+  for (const MathCase& c : cases) {
+    const Ended ended = endWith(blankLine, true, [&](ConsoleOut& out) { reportMathError(out, c.condition); });
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.err, c.report);
+    EXPECT_EQ(ended.out, blankLine + "\r\n");
+    EXPECT_FALSE(ended.lineEndPending);
+  }
+}
+
+}  // namespace
+}  // namespace testg::console

@@ -1,0 +1,121 @@
+// Input on a shared console: the pending line end of the prompt is written when the
+// statement starts and counts as done once the typed line is taken in; a line longer
+// than the buffer cannot be read from a terminal.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "input_support.h"
+
+namespace testg::console {
+namespace {
+
+using testing::Console;
+
+TEST(InputTerminal, OperatorTypesBelowThePromptAndTheNextLineFollows) {
+  Console console("6\n", true);
+  console.out().writeRecord({"PROMPT"});
+  std::int32_t n = 0;
+  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(console.port().out(), "PROMPT\r\n");
+  EXPECT_FALSE(console.out().lineEndPending());
+  console.out().writeRecord({"NEXT"});
+  EXPECT_EQ(console.port().out(), "PROMPT\r\nNEXT");
+}
+
+TEST(InputTerminal, StatementWithoutPendingLineEndWritesNothing) {
+  Console console("1\n2\n", true);
+  std::int32_t n = 0;
+  ASSERT_TRUE(console.run([&](ConsoleIn& in) {
+    in.readInteger(n);
+    in.readInteger(n);
+  }));
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(console.port().out(), "");
+}
+
+TEST(InputTerminal, RedirectedInputLeavesThePendingLineEndAlone) {
+  Console console("6\n", false);
+  console.out().writeRecord({"PROMPT"});
+  std::int32_t n = 0;
+  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(console.port().out(), "PROMPT");
+  EXPECT_TRUE(console.out().lineEndPending());
+  console.out().writeRecord({"NEXT"});
+  EXPECT_EQ(console.port().out(), "PROMPT\r\nNEXT");
+}
+
+// Whether the report is followed by a line end tells how far the statement got: a bad
+// value ended by its line end has taken the line in; one ended by a blank has not, and
+// neither has a statement that found the input at its end.
+TEST(InputTerminal, LineEndAfterTheReportShowsWhetherTheLineWasTakenIn) {
+  struct Row {
+    const char* input;
+    int code;
+    const char* screen;
+  };
+  const Row rows[] = {
+      {"abc\n", 6101, "PROMPT\r\n"},
+      {"abc def\n", 6101, "PROMPT\r\n\r\n"},
+      {"2*3*4\n", 6503, "PROMPT\r\n\r\n"},
+      {"", 6501, "PROMPT\r\n\r\n"},
+      {"5\x1a\r\n", 6501, "PROMPT\r\n\r\n"},
+      {"abc", 6101, "PROMPT\r\n"},  // typed, then Ctrl-D: the line gets its line end
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    Console console(row.input, true);
+    console.out().writeRecord({"PROMPT"});
+    std::int32_t n = 0;
+    EXPECT_FALSE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+    EXPECT_EQ(console.failure, row.code);
+    EXPECT_EQ(console.port().out(), row.screen);
+  }
+}
+
+TEST(InputTerminal, NullValueAtTheLineEndTakesTheLineIn) {
+  Console console("2*\n7\n", true);
+  console.out().writeRecord({"PROMPT"});
+  std::int32_t n = -1;
+  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+  EXPECT_EQ(n, -1);
+  EXPECT_FALSE(console.out().lineEndPending());
+  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+  EXPECT_EQ(n, 7);
+}
+
+TEST(InputTerminal, LineLongerThanTheBufferOverflowsOnlyOnATerminal) {
+  const std::string fits = "1" + std::string(130, ' ') + "\n";  // 132 with its line feed
+  const std::string tooLong = "1" + std::string(140, ' ') + "\n";
+  struct Row {
+    const std::string& input;
+    bool terminal;
+    int code;  // 0: reads 1
+  };
+  const Row rows[] = {
+      {fits, true, 0},
+      {tooLong, true, 6407},
+      {tooLong, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input.size());
+    SCOPED_TRACE(row.terminal);
+    Console console(row.input, row.terminal);
+    std::int32_t n = 0;
+    const bool read = console.run([&](ConsoleIn& in) { in.readInteger(n); });
+    if (row.code == 0) {
+      EXPECT_TRUE(read) << console.port().err();
+      EXPECT_EQ(n, 1);
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(console.failure, row.code);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace testg::console

@@ -1,0 +1,114 @@
+#include "dialogue/program_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace testg::testing {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string tempPath(const char* tag) {
+  std::string path = std::string(::testing::TempDir()) + "testg-" + tag + "-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::close(fd);
+  return path;
+}
+
+}  // namespace
+
+std::string crlf(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}
+
+ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode outputMode) {
+  const std::string inPath = tempPath("in");
+  const std::string outPath = tempPath("out");
+  const std::string errPath = tempPath("err");
+  {
+    std::ofstream file(inPath, std::ios::binary);
+    file.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+
+  int feed[2] = {-1, -1};
+  if (inputMode == InputMode::pipeByteByByte && ::pipe(feed) != 0) throw std::runtime_error("pipe failed");
+
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    // Outputs first, so that closing standard input leaves descriptor 0 free.
+    switch (outputMode) {
+      case OutputMode::file:
+        ::dup2(::open(outPath.c_str(), O_WRONLY | O_TRUNC), 1);
+        break;
+      case OutputMode::deviceFull:
+        ::dup2(::open("/dev/full", O_WRONLY), 1);
+        break;
+      case OutputMode::readOnly:
+        ::dup2(::open(outPath.c_str(), O_RDONLY), 1);
+        break;
+    }
+    ::dup2(::open(errPath.c_str(), O_WRONLY | O_TRUNC), 2);
+    switch (inputMode) {
+      case InputMode::file:
+        ::dup2(::open(inPath.c_str(), O_RDONLY), 0);
+        break;
+      case InputMode::pipeByteByByte:
+        ::dup2(feed[0], 0);
+        ::close(feed[0]);
+        ::close(feed[1]);
+        break;
+      case InputMode::closed:
+        ::close(0);
+        break;
+    }
+    ::execl(TESTG_BINARY, TESTG_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+
+  if (inputMode == InputMode::pipeByteByByte) {
+    ::close(feed[0]);
+    // One byte per write, with a pause now and then, so that the program's reads see
+    // the stream in pieces.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      if (::write(feed[1], input.data() + i, 1) != 1) break;
+      if (i % 7 == 0) ::usleep(200);
+    }
+    ::close(feed[1]);
+  }
+
+  int raw = 0;
+  while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+  }
+  ProgramResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  std::remove(inPath.c_str());
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return result;
+}
+
+}  // namespace testg::testing
