@@ -53,15 +53,15 @@ struct OperationCase {
 
 constexpr OperationCase kOperations[] = {
     {"add", emulatedAdd, hardwareAdd, false, 101,
-     0xfd772158900138d2},
+     0x8ad7966f2dfa7d68},
     {"subtract", emulatedSubtract, hardwareSubtract, false, 202,
-     0xd35e665d537be324},
+     0x45bc398890d9d61e},
     {"multiply", emulatedMultiply, hardwareMultiply, false, 303,
-     0xe95e11c0f866b488},
+     0xcbb4d85d2b260fed},
     {"divide", emulatedDivide, hardwareDivide, false, 404,
-     0x5860a8d1b7d267c1},
+     0x24617d991cd911b2},
     {"sqrt", emulatedSqrt, hardwareSqrt, true, 505,
-     0x1fa1c5831656300f},
+     0x077acbc28ce0ef50},
 };
 
 // Reports the first few mismatches in full and counts the rest.
@@ -140,9 +140,11 @@ Extended narrowingOperand(OperandSource& source, std::int32_t lowExponent,
       sig = (sig & ~dropped) | (half + ((source.word() & 1) != 0 ? 1 : -1));
       break;
     case 2:  // sparse: ties at the subnormal precisions
-      sig = (std::uint64_t{1} << 63) | (std::uint64_t{1} << source.inRange(0, 62)) |
-            (source.word() & 1);
+    {
+      const std::int32_t position = source.inRange(0, 62);
+      sig = (std::uint64_t{1} << 63) | (std::uint64_t{1} << position) | (source.word() & 1);
       break;
+    }
     case 3:  // all ones below the top: carries through every position
       sig = ~std::uint64_t{0} << source.inRange(0, 20);
       break;

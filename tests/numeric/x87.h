@@ -139,8 +139,8 @@ class Digest {
 // Reproducible operands of mixed kinds: doubles from random bit patterns, random
 // 64-bit significands at near, far and very far exponents, sparse significands that
 // make exact ties, and second operands close to the first (cancellation, small and
-// large exponent gaps). Only mt19937_64, whose output the language fixes, is used, so
-// every host sees the same stream.
+// large exponent gaps). Only mt19937_64, whose output the language fixes, is used, and
+// every draw is sequenced, so every host and compiler sees the same stream.
 class OperandSource {
  public:
   explicit OperandSource(std::uint64_t seed) : rng_(seed) {}
@@ -176,9 +176,13 @@ class OperandSource {
         return Extended::fromParts(negative, inRange(-8000, 8000), sig);
       default: {
         // Top bit and a few low bits: sums and products of these are often exact ties.
-        const std::uint64_t sparse =
-            (std::uint64_t{1} << 63) | (word() & word() & word() & 0xFFFF) |
-            ((word() & 7) << inRange(0, 60));
+        // (One draw per statement: the order of draws must not be left to the compiler.)
+        std::uint64_t low = word();
+        low &= word();
+        low &= word();
+        const std::uint64_t middle = word() & 7;
+        const std::int32_t position = inRange(0, 60);
+        const std::uint64_t sparse = (std::uint64_t{1} << 63) | (low & 0xFFFF) | (middle << position);
         return Extended::fromParts(negative, inRange(-70, 70), sparse);
       }
     }
