@@ -21,22 +21,28 @@ class OutputItem {
  public:
   enum class Kind : std::uint8_t { text, integer, single, real };
 
+  // The constructors from a literal and from the three numeric types are implicit on
+  // purpose: an output statement lists its items as they are, {"N =", n}.
   // A text item holds every character of the literal, blanks included.
   template <std::size_t L>
-  OutputItem(const char (&text)[L]) : kind_(Kind::text), text_(text, L - 1) {}  // NOLINT
+  // cppcheck-suppress noExplicitConstructor
+  OutputItem(const char (&text)[L]) : kind_(Kind::text), text_(text, L - 1) {}
   static OutputItem text(std::string_view text) { return OutputItem(text); }
   // A text of `count` blanks, 1 to 79.
   static OutputItem blanks(std::size_t count);
 
-  OutputItem(std::int32_t value) : kind_(Kind::integer), integer_(value) {}  // NOLINT
-  OutputItem(float value) : kind_(Kind::single), single_(value) {}            // NOLINT
-  OutputItem(double value) : kind_(Kind::real), real_(value) {}               // NOLINT
+  // cppcheck-suppress noExplicitConstructor
+  OutputItem(std::int32_t value) : kind_(Kind::integer), integer_(value) {}
+  // cppcheck-suppress noExplicitConstructor
+  OutputItem(float value) : kind_(Kind::single), single_(value) {}
+  // cppcheck-suppress noExplicitConstructor
+  OutputItem(double value) : kind_(Kind::real), real_(value) {}
 
-  Kind kind() const { return kind_; }
-  std::string_view textValue() const { return text_; }
-  std::int32_t integerValue() const { return integer_; }
-  float singleValue() const { return single_; }
-  double realValue() const { return real_; }
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] std::string_view textValue() const { return text_; }
+  [[nodiscard]] std::int32_t integerValue() const { return integer_; }
+  [[nodiscard]] float singleValue() const { return single_; }
+  [[nodiscard]] double realValue() const { return real_; }
 
  private:
   explicit OutputItem(std::string_view text) : kind_(Kind::text), text_(text) {}
@@ -62,7 +68,7 @@ inline constexpr RealFormat kDoubleFormat{24, 15, 3, 16};
 struct EditedText {
   std::array<char, 24> chars{};
   std::size_t length = 0;
-  std::string_view view() const { return {chars.data(), length}; }
+  [[nodiscard]] std::string_view view() const { return {chars.data(), length}; }
 };
 
 EditedText editInteger(std::int32_t value);
@@ -86,8 +92,8 @@ class ConsoleOut {
 
   Port& port() { return port_; }
   // Standard input and standard output are both terminals: one shared console unit.
-  bool shared() const { return shared_; }
-  bool lineEndPending() const { return lineEndPending_; }
+  [[nodiscard]] bool shared() const { return shared_; }
+  [[nodiscard]] bool lineEndPending() const { return lineEndPending_; }
   void setLineEndPending(bool pending) { lineEndPending_ = pending; }
 
  private:
@@ -124,21 +130,21 @@ enum class Statement : std::uint8_t { read, write };
 
 // Statement failures, numbered by their report codes (F and four digits).
 enum class IoError : std::uint16_t {
-  integerOverflow = 6100,        // F6100
-  invalidInteger = 6101,         // F6101
-  realIndefinite = 6102,         // F6102
-  invalidReal = 6103,            // F6103
-  realOverflow = 6104,           // F6104
-  multipleRadix = 6302,          // F6302
-  illegalRadix = 6303,           // F6303
-  terminalOverflow = 6407,       // F6407
-  readOnly = 6421,               // F6421
-  noSpace = 6422,                // F6422
-  notOpenForReading = 6500,      // F6500
-  endOfFile = 6501,              // F6501
-  repeatCountExpected = 6502,    // F6502
-  multipleRepeat = 6503,         // F6503
-  invalidNumber = 6504,          // F6504
+  integerOverflow = 6100,      // F6100
+  invalidInteger = 6101,       // F6101
+  realIndefinite = 6102,       // F6102
+  invalidReal = 6103,          // F6103
+  realOverflow = 6104,         // F6104
+  multipleRadix = 6302,        // F6302
+  illegalRadix = 6303,         // F6303
+  terminalOverflow = 6407,     // F6407
+  readOnly = 6421,             // F6421
+  noSpace = 6422,              // F6422
+  notOpenForReading = 6500,    // F6500
+  endOfFile = 6501,            // F6501
+  repeatCountExpected = 6502,  // F6502
+  multipleRepeat = 6503,       // F6503
+  invalidNumber = 6504,        // F6504
 };
 
 enum class MathCondition : std::uint8_t { invalid, divideByZero, overflow };

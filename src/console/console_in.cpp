@@ -29,8 +29,7 @@ class InputStatement {
   using Record = std::span<char, ConsoleIn::kRecordSize + 1>;
 
   InputStatement(ConsoleOut& out, Record record, std::size_t& position, std::size_t& length)
-      : out_(out), terminal_(out.port().isTerminal()), record_(record), position_(position),
-        length_(length) {
+      : out_(out), terminal_(out.port().isTerminal()), record_(record), position_(position), length_(length) {
     // On a shared console the operator types on the line below the prompt. The line end
     // stays pending until the typed line has been taken in: the echo of Enter moves the
     // cursor then.
@@ -49,7 +48,7 @@ class InputStatement {
     return true;
   }
 
-  std::string_view text() const { return text_.view(); }
+  [[nodiscard]] std::string_view text() const { return text_.view(); }
 
   // Skips the rest of the statement's line, unless the line end that ended the value
   // has already finished it: the next statement starts on a new line.
@@ -120,7 +119,7 @@ class InputStatement {
     }
   }
 
-  bool blankIsSkipped() const {
+  [[nodiscard]] bool blankIsSkipped() const {
     return (text_.empty() && remainingRepeat_ == 0) || mode_ == Mode::parenthesised;
   }
 
@@ -210,12 +209,11 @@ void ConsoleIn::readDouble(double& variable) {
 }
 
 void ConsoleIn::readSingle(float& variable) {
-  readStatement(InputStatement(out_, record_, position_, length_), variable,
-                [](std::string_view text) {
-                  const input::Conversion<double> real = input::convertReal(text);
-                  if (real.failure) return input::Conversion<float>{0.0F, real.failure};
-                  return input::narrowToSingle(real.value);
-                });
+  readStatement(InputStatement(out_, record_, position_, length_), variable, [](std::string_view text) {
+    const input::Conversion<double> real = input::convertReal(text);
+    if (real.failure) return input::Conversion<float>{0.0F, real.failure};
+    return input::narrowToSingle(real.value);
+  });
 }
 
 }  // namespace testg::console

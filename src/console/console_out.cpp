@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -48,18 +50,23 @@ class LineBuffer {
     for (char c : kLineEnd) bytes_[length_++] = c;
     lineStart_ = length_;
   }
-  void put(char c) {
-    if (length_ - lineStart_ < kLineColumns) bytes_[length_++] = c;
-  }
   void put(std::string_view text) {
-    for (char c : text) put(c);
+    const std::size_t count = std::min(text.size(), room());
+    if (count == 0) return;  // an empty view may carry no pointer to copy from
+    std::memcpy(bytes_.data() + length_, text.data(), count);
+    length_ += count;
   }
   void putBlanks(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) put(' ');
+    count = std::min(count, room());
+    std::memset(bytes_.data() + length_, ' ', count);
+    length_ += count;
   }
-  std::string_view view() const { return {bytes_.data(), length_}; }
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), length_}; }
 
  private:
+  // Columns left on the current line.
+  [[nodiscard]] std::size_t room() const { return kLineColumns - (length_ - lineStart_); }
+
   std::array<char, kLineEnd.size() + kLineColumns> bytes_{};
   std::size_t length_ = 0;
   std::size_t lineStart_ = 0;

@@ -32,8 +32,8 @@ class ValueText {
     if (length_ < kCapacity) chars_[length_++] = c;
   }
   void clear() { length_ = 0; }
-  bool empty() const { return length_ == 0; }
-  std::string_view view() const { return {chars_.data(), length_}; }
+  [[nodiscard]] bool empty() const { return length_ == 0; }
+  [[nodiscard]] std::string_view view() const { return {chars_.data(), length_}; }
 
  private:
   std::array<char, kCapacity> chars_{};

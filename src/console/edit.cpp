@@ -75,8 +75,7 @@ OutputItem OutputItem::blanks(std::size_t count) {
 
 EditedText editInteger(std::int32_t value) {
   EditedText text;
-  const auto result =
-      std::to_chars(text.chars.data(), text.chars.data() + text.chars.size(), value);
+  const auto result = std::to_chars(text.chars.data(), text.chars.data() + text.chars.size(), value);
   text.length = static_cast<std::size_t>(result.ptr - text.chars.data());
   return text;
 }

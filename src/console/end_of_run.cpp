@@ -1,8 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "console/console.h"
@@ -15,6 +16,8 @@ namespace {
 
 struct IoErrorText {
   IoError code;
+  // Read through the iterator in ioErrorText, which cppcheck does not follow.
+  // cppcheck-suppress unusedStructMember
   std::string_view text;
 };
 
@@ -57,17 +60,13 @@ constexpr int kNormalStatus = 0;
 constexpr int kStatementFailureStatus = 1;
 
 std::string_view ioErrorText(IoError code) {
-  for (const IoErrorText& entry : kIoErrorTexts) {
-    if (entry.code == code) return entry.text;
-  }
-  return {};
+  const auto* entry = std::ranges::find(kIoErrorTexts, code, &IoErrorText::code);
+  return entry != kIoErrorTexts.end() ? entry->text : std::string_view{};
 }
 
 const MathConditionText& mathConditionText(MathCondition condition) {
-  for (const MathConditionText& entry : kMathConditionTexts) {
-    if (entry.condition == condition) return entry;
-  }
-  return kMathConditionTexts.back();
+  const auto* entry = std::ranges::find(kMathConditionTexts, condition, &MathConditionText::condition);
+  return entry != kMathConditionTexts.end() ? *entry : kMathConditionTexts.back();
 }
 
 // One report, gathered so that it reaches standard error in one write. The longest is
@@ -80,7 +79,7 @@ class Report {
     }
     return *this;
   }
-  std::string_view view() const { return {bytes_.data(), length_}; }
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), length_}; }
 
  private:
   std::array<char, 128> bytes_{};
@@ -112,13 +111,13 @@ void endRun(ConsoleOut& out) {
 
 void reportIoError(ConsoleOut& out, Statement statement, IoError code) {
   std::array<char, 8> number{};
-  const auto digits = std::to_chars(number.data(), number.data() + number.size(),
-                                    static_cast<std::uint16_t>(code));
+  const auto digits =
+      std::to_chars(number.data(), number.data() + number.size(), static_cast<std::uint16_t>(code));
   Report report;
-  report << kLineEnd << "run-time error " << "F"
-         << std::string_view(number.data(), static_cast<std::size_t>(digits.ptr - number.data()))
-         << (statement == Statement::read ? ": READ(" : ": WRITE(") << kUnitName << ")" << kLineEnd
-         << "- " << ioErrorText(code) << kLineEnd;
+  report << kLineEnd << "run-time error "
+         << "F" << std::string_view(number.data(), static_cast<std::size_t>(digits.ptr - number.data()))
+         << (statement == Statement::read ? ": READ(" : ": WRITE(") << kUnitName << ")" << kLineEnd << "- "
+         << ioErrorText(code) << kLineEnd;
   out.port().writeError(report.view());
   closeConsole(out, kStatementFailureStatus);
 }

@@ -21,7 +21,7 @@ class MemoryPort final : public Port {
   // feed, at most the buffer's size), as a terminal in canonical mode does.
   explicit MemoryPort(std::string_view input, bool terminal = false);
 
-  bool isTerminal() const override { return terminal_; }
+  [[nodiscard]] bool isTerminal() const override { return terminal_; }
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
@@ -32,9 +32,9 @@ class MemoryPort final : public Port {
   // Makes every later read fail.
   void failReads() { readsFail_ = true; }
 
-  const std::string& out() const { return out_; }
-  const std::string& err() const { return err_; }
-  std::size_t writeCount() const { return writeCount_; }
+  [[nodiscard]] const std::string& out() const { return out_; }
+  [[nodiscard]] const std::string& err() const { return err_; }
+  [[nodiscard]] std::size_t writeCount() const { return writeCount_; }
 
  private:
   std::string input_;

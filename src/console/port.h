@@ -15,7 +15,7 @@ class Port {
 
   // Standard input and standard output are both terminals: they then share one
   // console unit, and input follows the terminal's rules.
-  virtual bool isTerminal() const = 0;
+  [[nodiscard]] virtual bool isTerminal() const = 0;
 
   // One read of up to buffer.size() bytes. From a terminal: one line as the
   // terminal's line editing delivers it (or what was typed before Ctrl-D). From

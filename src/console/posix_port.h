@@ -11,7 +11,7 @@ namespace testg::console {
 class PosixPort final : public Port {
  public:
   PosixPort();
-  bool isTerminal() const override { return terminal_; }
+  [[nodiscard]] bool isTerminal() const override { return terminal_; }
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;

@@ -24,21 +24,21 @@ class BigInteger {
     size_ = value != 0 ? 1 : 0;
   }
 
-  constexpr bool isZero() const { return size_ == 0; }
+  [[nodiscard]] constexpr bool isZero() const { return size_ == 0; }
 
-  constexpr std::size_t bitLength() const {
+  [[nodiscard]] constexpr std::size_t bitLength() const {
     if (size_ == 0) return 0;
     return (size_ - 1) * 64 + (64 - static_cast<std::size_t>(__builtin_clzll(limbs_[size_ - 1])));
   }
 
-  constexpr bool bit(std::size_t index) const {
+  [[nodiscard]] constexpr bool bit(std::size_t index) const {
     const std::size_t limb = index / 64;
     return limb < size_ && ((limbs_[limb] >> (index % 64)) & 1) != 0;
   }
 
   // Set once an operation needed more than the capacity; the value is then truncated.
   // The callers' bounds exclude that, and compile-time checks confirm them.
-  constexpr bool overflowed() const { return overflowed_; }
+  [[nodiscard]] constexpr bool overflowed() const { return overflowed_; }
 
   // this ×= factor
   constexpr void multiplyWord(std::uint64_t factor) {

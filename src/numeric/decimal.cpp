@@ -1,5 +1,6 @@
 #include "numeric/decimal.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,16 @@ using Big = detail::BigInteger<kLimbs>;
 
 constexpr std::uint64_t kFivePower27 = 7450580596923828125;  // the largest power of 5 in a word
 
+constexpr std::array<std::uint64_t, 28> kFivePowers = [] {
+  std::array<std::uint64_t, 28> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 5;
+  }
+  return powers;
+}();
+
 constexpr Big powerOfFive(std::int32_t exponent) {
   Big result(1);
   while (exponent >= 27) {
@@ -57,8 +68,7 @@ constexpr Big largestRemainderDoubled() {
 
 static_assert(powerOfFive(27).bitLength() == 63);
 static_assert(!largestProduct().overflowed() && largestProduct().bitLength() <= 794);
-static_assert(!largestRemainderDoubled().overflowed() &&
-              largestRemainderDoubled().bitLength() <= 805);
+static_assert(!largestRemainderDoubled().overflowed() && largestRemainderDoubled().bitLength() <= 805);
 
 // digits × 5^p × 2^p for p ≥ 0: the product is exact, its top 128 bits and a sticky
 // bit for the rest go to the rounding.
@@ -78,9 +88,23 @@ Extended scaleUp(std::uint64_t digits, std::int32_t p) {
 // remainder is the sticky bit.
 Extended scaleDown(std::uint64_t digits, std::int32_t q) {
   const Big divisor = powerOfFive(q);
-  const std::size_t digitBits = static_cast<std::size_t>(64 - __builtin_clzll(digits));
+  const auto digitBits = static_cast<std::size_t>(64 - __builtin_clzll(digits));
   // digits × 2^k / 5^q lies in [2^(k + digitBits − 1 − divisorBits), 2^(k + digitBits − divisorBits + 1)).
   const std::size_t k = divisor.bitLength() + 66 - digitBits;  // divisorBits ≥ 3, digitBits ≤ 64
+  if (q <= 27) {
+    // 5^q fits in a word: the same quotient and remainder, 64 bits of the dividend at a time.
+    const std::uint64_t d = kFivePowers[q];
+    Uint128 quotient = digits / d;
+    std::uint64_t rest = digits % d;
+    for (std::size_t left = k; left > 0;) {
+      const std::size_t s = left < 64 ? left : 64;
+      const Uint128 part = Uint128{rest} << s;  // rest < 5^27 < 2^63
+      quotient = (quotient << s) | (part / d);
+      rest = static_cast<std::uint64_t>(part % d);
+      left -= s;
+    }
+    return detail::roundPack(false, 127 - static_cast<std::int64_t>(k) - q, quotient, rest != 0);
+  }
   Uint128 quotient = 0;
   Big remainder;
   for (std::size_t i = digitBits + k; i-- > 0;) {
@@ -93,8 +117,7 @@ Extended scaleDown(std::uint64_t digits, std::int32_t q) {
     }
   }
   // value = quotient × 2^(−k − q) = quotient × 2^(exponent − 127)
-  return detail::roundPack(false, 127 - static_cast<std::int64_t>(k) - q, quotient,
-                           !remainder.isZero());
+  return detail::roundPack(false, 127 - static_cast<std::int64_t>(k) - q, quotient, !remainder.isZero());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "numeric/round_pack.h"
 
@@ -11,7 +12,6 @@
 
 namespace testg::numeric {
 
-using detail::countLeadingZeros128;
 using detail::kExponentLimit;
 using detail::Uint128;
 
@@ -74,8 +74,8 @@ Extended addFinite(Extended a, Extended b) {
   // carry); the value is sig × 2^(exponent − 126), i.e. bit 127 weighs 2^(exponent + 1).
   const Uint128 bigSig = Uint128{a.significand()} << 63;
   bool sticky = false;
-  const Uint128 smallSig = shiftRightJam(Uint128{b.significand()} << 63,
-                                         std::int64_t{a.exponent()} - b.exponent(), sticky);
+  const std::int64_t gap = std::int64_t{a.exponent()} - b.exponent();
+  const Uint128 smallSig = shiftRightJam(Uint128{b.significand()} << 63, gap, sticky);
   const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
   if (a.negative() == b.negative()) {
     return detail::roundPack(a.negative(), exponent, bigSig + smallSig, sticky);
@@ -122,15 +122,16 @@ Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, bool stick
   exponent -= shift;
 
   // Keep the upper 64 bits; the lower 64 are the rounding bits, `sticky` lies below.
-  std::uint64_t kept = static_cast<std::uint64_t>(sig >> 64);
+  auto kept = static_cast<std::uint64_t>(sig >> 64);
   const auto rest = static_cast<std::uint64_t>(sig);
-  const bool roundUp =
-      rest > kTopBit || (rest == kTopBit && (sticky || (kept & 1) != 0));
+  const bool roundUp = rest > kTopBit || (rest == kTopBit && (sticky || (kept & 1) != 0));
   if (roundUp) {
-    ++kept;
-    if (kept == 0) {  // carried out of the top bit: 1.111…1 became 10.000…0
+    if (kept == std::numeric_limits<std::uint64_t>::max()) {
+      // The carry leaves the top bit: 1.111…1 becomes 10.000…0.
       kept = kTopBit;
       ++exponent;
+    } else {
+      ++kept;
     }
   }
   if (exponent > kExponentLimit) return infinity(negative);
@@ -156,12 +157,12 @@ Extended Extended::fromParts(bool negative, std::int32_t exponent, std::uint64_t
 
 Extended Extended::fromDouble(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  const bool negative = (bits >> 63) != 0;
+  const bool isNegative = (bits >> 63) != 0;
   const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   if (biased == 0x7FF) {
     Extended x;
-    x.negative_ = negative;
+    x.negative_ = isNegative;
     if (fraction == 0) {
       x.kind_ = Kind::infinity;
       x.significand_ = kTopBit;
@@ -174,16 +175,16 @@ Extended Extended::fromDouble(double value) {
   }
   if (biased == 0) {
     // Zero or subnormal: fraction × 2^−1074, normalised by fromParts.
-    return fromParts(negative, -1074 + 63, fraction);
+    return fromParts(isNegative, -1074 + 63, fraction);
   }
-  return fromParts(negative, biased - 1023, (fraction | (std::uint64_t{1} << 52)) << 11);
+  return fromParts(isNegative, biased - 1023, (fraction | (std::uint64_t{1} << 52)) << 11);
 }
 
 Extended Extended::fromInt(std::int32_t value) {
-  const bool negative = value < 0;
+  const bool isNegative = value < 0;
   const std::int64_t wide = value;
-  const auto magnitude = static_cast<std::uint64_t>(negative ? -wide : wide);
-  return fromParts(negative, 63, magnitude);
+  const auto magnitude = static_cast<std::uint64_t>(isNegative ? -wide : wide);
+  return fromParts(isNegative, 63, magnitude);
 }
 
 Extended operator+(Extended a, Extended b) { return add(a, b); }
@@ -217,8 +218,7 @@ Extended operator*(Extended a, Extended b) {
   // sigA × sigB is exact in 128 bits; it weighs 2^(ea − 63 + eb − 63), so bit 127
   // weighs 2^(ea + eb + 1).
   const Uint128 product = Uint128{a.significand()} * b.significand();
-  return detail::roundPack(negative, std::int64_t{a.exponent()} + b.exponent() + 1, product,
-                           false);
+  return detail::roundPack(negative, std::int64_t{a.exponent()} + b.exponent() + 1, product, false);
 }
 
 Extended operator/(Extended a, Extended b) {
@@ -245,8 +245,7 @@ Extended operator/(Extended a, Extended b) {
   const Uint128 quotient = (high << 62) | (remainder / divisor);
   const bool sticky = remainder % divisor != 0;
   // sigA / sigB × 2^(ea − eb) = quotient × 2^(ea − eb − 126): bit 127 weighs 2^(ea − eb + 1).
-  return detail::roundPack(negative, std::int64_t{a.exponent()} - b.exponent() + 1, quotient,
-                           sticky);
+  return detail::roundPack(negative, std::int64_t{a.exponent()} - b.exponent() + 1, quotient, sticky);
 }
 
 Extended sqrt(Extended a) {
@@ -316,7 +315,7 @@ std::partial_ordering operator<=>(Extended a, Extended b) {
   return order < 0 ? std::partial_ordering::less : std::partial_ordering::greater;
 }
 
-bool operator==(Extended a, Extended b) { return (a <=> b) == 0; }
+bool operator==(Extended a, Extended b) { return std::is_eq(a <=> b); }
 
 // ---- Narrowing -------------------------------------------------------------------
 
@@ -373,7 +372,7 @@ NarrowedBits roundToFormat(Extended x, BinaryFormat format) {
   if (shift > 64) return {sign, false};  // below half the smallest subnormal
 
   const Uint128 sig = x.significand();
-  std::uint64_t units = static_cast<std::uint64_t>(sig >> shift);
+  auto units = static_cast<std::uint64_t>(sig >> shift);
   const Uint128 rest = sig & ((Uint128{1} << shift) - 1);
   const Uint128 half = Uint128{1} << (shift - 1);
   if (rest > half || (rest == half && (units & 1) != 0)) ++units;

@@ -16,8 +16,8 @@ class Extended {
  public:
   constexpr Extended() = default;  // +0
 
-  static Extended fromDouble(double value);      // exact
-  static Extended fromInt(std::int32_t value);   // exact
+  static Extended fromDouble(double value);     // exact
+  static Extended fromInt(std::int32_t value);  // exact
 
   friend Extended operator+(Extended a, Extended b);
   friend Extended operator-(Extended a, Extended b);
@@ -32,11 +32,11 @@ class Extended {
 
   // Representation, for narrowing and for tests.
   enum class Kind : std::uint8_t { zero, finite, infinity, nan };
-  Kind kind() const { return kind_; }
-  bool negative() const { return negative_; }
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] bool negative() const { return negative_; }
   // value = significand × 2^(exponent − 63); the significand's top bit is set for finite values
-  std::int32_t exponent() const { return exponent_; }
-  std::uint64_t significand() const { return significand_; }
+  [[nodiscard]] std::int32_t exponent() const { return exponent_; }
+  [[nodiscard]] std::uint64_t significand() const { return significand_; }
 
   // Builds the value ±significand × 2^(exponent − 63) from a normalised significand.
   static Extended fromParts(bool negative, std::int32_t exponent, std::uint64_t significand);

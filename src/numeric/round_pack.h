@@ -11,7 +11,7 @@
 namespace testg::numeric::detail {
 
 // A 128-bit unsigned integer; gcc and clang provide it on every 64-bit target.
-__extension__ typedef unsigned __int128 Uint128;
+__extension__ using Uint128 = unsigned __int128;
 
 // Finite exponents stay within ±kExponentLimit (far wider than the x87 format's
 // ±16383). A result rounded beyond it becomes an infinity or a zero of its sign, so

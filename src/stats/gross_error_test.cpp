@@ -147,8 +147,7 @@ void runGTest(const TestInput& input, ConsoleOut& out) {
     // The first test decides at both levels at once.
     const Candidate candidate = testExtremes(input, N, whole.EQM, out);
     const bool flagged01 = candidate.G >= criticalValue(input.criticalValues, kLevel01, N);
-    const bool flagged05 =
-        flagged01 || candidate.G >= criticalValue(input.criticalValues, kLevel05, N);
+    const bool flagged05 = flagged01 || candidate.G >= criticalValue(input.criticalValues, kLevel05, N);
     setFlag(s.flags01, N, flagged01, candidate.value);
     setFlag(s.flags05, N, flagged05, candidate.value);
 
@@ -170,10 +169,8 @@ void printVerdict(const TestInput& input, ConsoleOut& out) {
       {"ATTENZIONE!!!", "ATTENZIONE!!!"},
   };
   static const LevelLine kOneFlagged[] = {
-      {"LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-       "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE"},
-      {"GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-       "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL"},
+      {"LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE", "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE"},
+      {"GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL", "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL"},
       {"TEST G=0.05", "TEST G=0.01"},
   };
   static const LevelLine kSeveralFlagged[] = {
@@ -196,8 +193,7 @@ void printVerdict(const TestInput& input, ConsoleOut& out) {
 
   // The list runs from the smallest sample tested to the whole sample: the value
   // flagged last comes first.
-  std::int32_t& listed =
-      isLevel01(input.level) ? input.storage.listedCount01 : input.storage.listedCount05;
+  std::int32_t& listed = isLevel01(input.level) ? input.storage.listedCount01 : input.storage.listedCount05;
   listed = 0;
   for (std::int32_t n = 1; n <= N; ++n) {
     if (!F.flagged[at(n)]) continue;
@@ -219,8 +215,7 @@ void printPurgedReport(const TestInput& input, ConsoleOut& out) {
   };
 
   const std::int32_t N = input.N;
-  const std::int32_t k =
-      isLevel01(input.level) ? input.storage.listedCount01 : input.storage.listedCount05;
+  const std::int32_t k = isLevel01(input.level) ? input.storage.listedCount01 : input.storage.listedCount05;
   // Fewer than 3 values would remain: with N = 3 one flagged value, otherwise every
   // test down to size 3 flagged.
   if (N < 4) {

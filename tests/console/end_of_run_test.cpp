@@ -103,8 +103,8 @@ TEST(ReportIoError, EveryCodeWithItsText) {
 }
 
 TEST(ReportIoError, WriteStatementAndAPendingLineEnd) {
-  const Ended ended =
-      endWith("PROMPT", true, [](ConsoleOut& out) { reportIoError(out, Statement::write, IoError::noSpace); });
+  const Ended ended = endWith(
+      "PROMPT", true, [](ConsoleOut& out) { reportIoError(out, Statement::write, IoError::noSpace); });
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err, "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n");
   EXPECT_EQ(ended.out, "PROMPT\r\n");
@@ -119,10 +119,11 @@ struct MathCase {
 
 TEST(ReportMathError, EachConditionWithOneFinalLineEnd) {
   const MathCase cases[] = {
-      {MathCondition::overflow, "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n", 132},
+      {MathCondition::overflow, "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n",
+       132},
       {MathCondition::invalid, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n", 129},
-      {MathCondition::divideByZero, "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n",
-       131},
+      {MathCondition::divideByZero,
+       "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n", 131},
   };
   const std::string blankLine(26, ' ');
   for (const MathCase& c : cases) {

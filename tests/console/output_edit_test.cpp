@@ -47,8 +47,8 @@ TEST(EditReal, Doubles) {
       {"largest double", std::numeric_limits<double>::max(), "1.797693134862316E+308"},
       {"largest negative", std::numeric_limits<double>::lowest(), "-1.797693134862316E+308"},
       // Exactly halfway between two 16-digit values: the even neighbour is taken.
-      {"halfway, even below", 1234567.0 + 1.0 / 1024.0, "1234567.000976562000000"},    // ...0009765625
-      {"halfway, even above", 1234567.0 + 3.0 / 1024.0, "1234567.002929688000000"},    // ...0029296875
+      {"halfway, even below", 1234567.0 + 1.0 / 1024.0, "1234567.000976562000000"},   // ...0009765625
+      {"halfway, even above", 1234567.0 + 3.0 / 1024.0, "1234567.002929688000000"},   // ...0029296875
       {"halfway exponent form, even below", 1.0E15 + 0.5, "1.000000000000000E+015"},  // 1000000000000000.5
       {"halfway exponent form, even above", 1.0E15 + 1.5, "1.000000000000002E+015"},  // 1000000000000001.5
   };
@@ -92,12 +92,11 @@ struct MarkerCase {
 
 TEST(EditReal, InfinityAndNotANumberMarkers) {
   const MarkerCase cases[] = {
-      {0x7FF0000000000000ULL, "1#INF"},  // +infinity
-      {0xFFF0000000000000ULL, "1#INF"},  // -infinity, no sign
-      {0xFFF8000000000000ULL, "1#IND"},  // the indefinite
-      {0x7FF8000000000000ULL, "1#NAN"},  // the same NaN with the sign clear
-      {0xFFF8000000000001ULL, "1#NAN"},
-      {0xFFF0000000000001ULL, "1#NAN"},  // signalling
+      {0x7FF0000000000000ULL, "1#INF"},                                    // +infinity
+      {0xFFF0000000000000ULL, "1#INF"},                                    // -infinity, no sign
+      {0xFFF8000000000000ULL, "1#IND"},                                    // the indefinite
+      {0x7FF8000000000000ULL, "1#NAN"},                                    // the same NaN with the sign clear
+      {0xFFF8000000000001ULL, "1#NAN"}, {0xFFF0000000000001ULL, "1#NAN"},  // signalling
       {0x7FFFFFFFFFFFFFFFULL, "1#NAN"},
   };
   for (const MarkerCase& c : cases) {

@@ -49,8 +49,10 @@ TEST(WriteRecord, SingleItemsAreRightJustifiedInTheirFields) {
       {"double 10000000.0", 10000000.0, blanks(2) + "1.000000000000000E+007"},
       {"double 100.1", 100.1, blanks(5) + "100.100000000000000"},
       {"double one third", 1.0 / 3.0, blanks(2) + "3.333333333333333E-001"},
-      {"double +infinity", std::numeric_limits<double>::infinity(), blanks(2) + "1#INF" + std::string(17, '.')},
-      {"double -infinity", -std::numeric_limits<double>::infinity(), blanks(2) + "1#INF" + std::string(17, '.')},
+      {"double +infinity", std::numeric_limits<double>::infinity(),
+       blanks(2) + "1#INF" + std::string(17, '.')},
+      {"double -infinity", -std::numeric_limits<double>::infinity(),
+       blanks(2) + "1#INF" + std::string(17, '.')},
       {"single 0.02", 0.02F, blanks(3) + "2.000000E-02"},
       {"single 0.01", 0.01F, blanks(3) + "1.000000E-02"},
       {"single 12.5", 12.5F, blanks(6) + "12.500000"},
@@ -87,25 +89,39 @@ TEST(WriteRecord, WholeLines) {
        },
        "CAMPIONE DI" + blanks(9) + "25" + "       ELEMENTI IN MEMORIA.  -OK-"},
       {"single after a text",
-       [](ConsoleOut& out) { out.writeRecord({"IL LIVELLO DI SIGNIFICATIVITA'DEL TEST G=", 0.02F}); },
+       [](ConsoleOut& out) {
+         out.writeRecord({"IL LIVELLO DI SIGNIFICATIVITA'DEL TEST G=", 0.02F});
+       },
        "IL LIVELLO DI SIGNIFICATIVITA'DEL TEST G=" + blanks(3) + "2.000000E-02"},
       {"the longest line",
-       [](ConsoleOut& out) { out.writeRecord({"               MEDIA...........M = ", 12.5}); },
+       [](ConsoleOut& out) {
+         out.writeRecord({"               MEDIA...........M = ", 12.5});
+       },
        "               MEDIA...........M = " + blanks(6) + "12.500000000000000"},
       {"number, text, number: no separating blank",
-       [](ConsoleOut& out) { out.writeRecord({12.5, " +/-", 0.1234}); },
+       [](ConsoleOut& out) {
+         out.writeRecord({12.5, " +/-", 0.1234});
+       },
        blanks(6) + "12.500000000000000" + " +/-" + blanks(2) + "1.234000000000000E-001"},
       {"two numbers in a row: one separating blank",
-       [](ConsoleOut& out) { out.writeRecord({1.5, -2.5}); },
+       [](ConsoleOut& out) {
+         out.writeRecord({1.5, -2.5});
+       },
        blanks(7) + "1.500000000000000" + blanks(1) + blanks(6) + "-2.500000000000000"},
       {"a full field after a text touches it",
-       [](ConsoleOut& out) { out.writeRecord({"X=", -1234567.891}); },
+       [](ConsoleOut& out) {
+         out.writeRecord({"X=", -1234567.891});
+       },
        "X=-1234567.891000000000000"},
       {"a full field after a number keeps the separating blank",
-       [](ConsoleOut& out) { out.writeRecord({std::int32_t{1}, std::numeric_limits<std::int32_t>::min(), 0.5F}); },
+       [](ConsoleOut& out) {
+         out.writeRecord({std::int32_t{1}, std::numeric_limits<std::int32_t>::min(), 0.5F});
+       },
        blanks(10) + "1" + " -2147483648" + blanks(4) + "5.000000E-01"},
       {"a text clears the number flag",
-       [](ConsoleOut& out) { out.writeRecord({std::int32_t{1}, "|", std::int32_t{2}}); },
+       [](ConsoleOut& out) {
+         out.writeRecord({std::int32_t{1}, "|", std::int32_t{2}});
+       },
        blanks(10) + "1|" + blanks(10) + "2"},
   };
   for (const LineCase& c : cases) EXPECT_EQ(firstLine(c.statement), c.expected) << c.what;
@@ -162,7 +178,8 @@ struct WriteFailureCase {
 
 TEST(WriteRecord, RefusedWriteEndsTheRunWithItsReport) {
   const WriteFailureCase cases[] = {
-      {Port::WriteStatus::deviceFull, "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n"},
+      {Port::WriteStatus::deviceFull,
+       "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n"},
       {Port::WriteStatus::accessDenied,
        "\r\nrun-time error F6421: WRITE(CON)\r\n- file read-only or locked against writing\r\n"},
   };

@@ -30,9 +30,7 @@ constexpr int kPairsPerOperation = 1'000'000;
 [[gnu::noinline]] long double hardwareSubtract(long double a, long double b) { return a - b; }
 [[gnu::noinline]] long double hardwareMultiply(long double a, long double b) { return a * b; }
 [[gnu::noinline]] long double hardwareDivide(long double a, long double b) { return a / b; }
-[[gnu::noinline]] long double hardwareSqrt(long double a, long double) {
-  return __builtin_sqrtl(a);
-}
+[[gnu::noinline]] long double hardwareSqrt(long double a, long double) { return __builtin_sqrtl(a); }
 [[gnu::noinline]] double hardwareToDouble(long double a) { return static_cast<double>(a); }
 [[gnu::noinline]] float hardwareToSingle(long double a) { return static_cast<float>(a); }
 
@@ -52,16 +50,11 @@ struct OperationCase {
 };
 
 constexpr OperationCase kOperations[] = {
-    {"add", emulatedAdd, hardwareAdd, false, 101,
-     0x8ad7966f2dfa7d68},
-    {"subtract", emulatedSubtract, hardwareSubtract, false, 202,
-     0x45bc398890d9d61e},
-    {"multiply", emulatedMultiply, hardwareMultiply, false, 303,
-     0xcbb4d85d2b260fed},
-    {"divide", emulatedDivide, hardwareDivide, false, 404,
-     0x24617d991cd911b2},
-    {"sqrt", emulatedSqrt, hardwareSqrt, true, 505,
-     0x077acbc28ce0ef50},
+    {"add", emulatedAdd, hardwareAdd, false, 101, 0x8ad7966f2dfa7d68},
+    {"subtract", emulatedSubtract, hardwareSubtract, false, 202, 0x45bc398890d9d61e},
+    {"multiply", emulatedMultiply, hardwareMultiply, false, 303, 0xcbb4d85d2b260fed},
+    {"divide", emulatedDivide, hardwareDivide, false, 404, 0x24617d991cd911b2},
+    {"sqrt", emulatedSqrt, hardwareSqrt, true, 505, 0x077acbc28ce0ef50},
 };
 
 // Reports the first few mismatches in full and counts the rest.
@@ -126,8 +119,8 @@ TEST(ExtendedStream, OperationsMatchX87) {
 // Values around the double and single ranges: normal, subnormal, vanishing and
 // overflowing results, with significands that put ties at the 53-bit and 24-bit
 // boundaries and at every subnormal precision.
-Extended narrowingOperand(OperandSource& source, std::int32_t lowExponent,
-                          std::int32_t highExponent, int droppedBits) {
+Extended narrowingOperand(OperandSource& source, std::int32_t lowExponent, std::int32_t highExponent,
+                          int droppedBits) {
   const bool negative = (source.word() & 1) != 0;
   std::uint64_t sig = source.word() | (std::uint64_t{1} << 63);
   const std::uint64_t dropped = (std::uint64_t{1} << droppedBits) - 1;
@@ -202,15 +195,14 @@ TEST(ExtendedStream, NarrowingMatchesX87) {
         }
         // With rounding to nearest a finite value overflows exactly when the store
         // gives an infinity.
-        const std::uint64_t magnitude = toSinglePrecision ? expected & 0x7FFFFFFF
-                                                          : expected & ~(std::uint64_t{1} << 63);
-        const bool expectedOverflow =
-            magnitude == (toSinglePrecision ? 0x7F800000 : 0x7FF0000000000000);
+        const std::uint64_t magnitude =
+            toSinglePrecision ? expected & 0x7FFFFFFF : expected & ~(std::uint64_t{1} << 63);
+        const bool expectedOverflow = magnitude == (toSinglePrecision ? 0x7F800000 : 0x7FF0000000000000);
         if (bits != expected || overflow != expectedOverflow) {
           mismatches.record([&] {
             std::ostringstream text;
-            text << "x=" << ExtendedBits(x) << std::hex << " emulated=0x" << bits
-                 << " overflow=" << overflow << " x87=0x" << expected;
+            text << "x=" << ExtendedBits(x) << std::hex << " emulated=0x" << bits << " overflow=" << overflow
+                 << " x87=0x" << expected;
             return text.str();
           });
         }

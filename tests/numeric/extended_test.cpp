@@ -38,21 +38,31 @@ struct BinaryRow {
 
 Extended apply(char op, Extended a, Extended b) {
   switch (op) {
-    case '+': return a + b;
-    case '-': return a - b;
-    case '*': return a * b;
-    case '/': return a / b;
-    default: return sqrt(a);
+    case '+':
+      return a + b;
+    case '-':
+      return a - b;
+    case '*':
+      return a * b;
+    case '/':
+      return a / b;
+    default:
+      return sqrt(a);
   }
 }
 
 long double applyHardware(char op, long double a, long double b) {
   switch (op) {
-    case '+': return a + b;
-    case '-': return a - b;
-    case '*': return a * b;
-    case '/': return a / b;
-    default: return __builtin_sqrtl(a);
+    case '+':
+      return a + b;
+    case '-':
+      return a - b;
+    case '*':
+      return a * b;
+    case '/':
+      return a / b;
+    default:
+      return __builtin_sqrtl(a);
   }
 }
 
@@ -81,8 +91,8 @@ TEST(Extended, AdditionAndSubtractionRoundOnceToNearestEven) {
       {"gap of 200 bits, subtracted", '-', P(0, 0, kTop + 1), P(0, -200, kTop), P(0, 0, kTop + 1)},
       {"cancellation to one bit", '-', P(0, 0, kTop + 1), P(0, 0, kTop), P(0, -63, kTop)},
       {"carry out of the top bit", '+', P(0, 0, ~std::uint64_t{0}), P(0, -63, kTop), P(0, 1, kTop)},
-      {"cancellation of the leading bits", '-', P(0, 5, 0x8123456789ABCDEF),
-       P(0, 4, ~std::uint64_t{0}), P(0, -2, 0x91A2B3C4D5E6F7C0)},
+      {"cancellation of the leading bits", '-', P(0, 5, 0x8123456789ABCDEF), P(0, 4, ~std::uint64_t{0}),
+       P(0, -2, 0x91A2B3C4D5E6F7C0)},
       {"x - x is +0", '-', P(1, 5, 0x8123456789ABCDEF), P(1, 5, 0x8123456789ABCDEF), D(0.0)},
       {"-x + x is +0", '+', P(1, 5, 0x8123456789ABCDEF), P(0, 5, 0x8123456789ABCDEF), D(0.0)},
       {"-0 + -0 is -0", '+', D(-0.0), D(-0.0), D(-0.0)},
@@ -104,8 +114,7 @@ TEST(Extended, MultiplicationAndDivisionRoundOnceToNearestEven) {
        P(0, 0, 0x8000000100000002)},
       {"beyond the x87 range, no overflow", '*', P(1, 16000, kTop), P(0, 16000, 0xC000000000000000),
        P(1, 32000, 0xC000000000000000)},
-      {"below the x87 range, no underflow", '*', P(0, -16000, kTop), P(0, -16000, kTop),
-       P(0, -32000, kTop)},
+      {"below the x87 range, no underflow", '*', P(0, -16000, kTop), P(0, -16000, kTop), P(0, -32000, kTop)},
       {"-0 * 3", '*', D(-0.0), D(3.0), D(-0.0)},
       {"-2 * inf", '*', D(-2.0), D(kInf), D(-kInf)},
       {"0 * inf is invalid", '*', D(0.0), D(kInf), x87DefaultNaN()},
@@ -135,11 +144,9 @@ TEST(Extended, SquareRootRoundsOnceToNearestEven) {
       {"sqrt 4", 's', D(4.0), {}, D(2.0)},
       // The root's bits after the 64 kept are 1000…0 and only the remainder shows that
       // it lies above the tie.
-      {"remainder decides a near tie", 's', P(0, 63, 0xA68B94DAD6A4F2CB), {},
-       P(0, 31, 0xCE7BDDC6D1AF94E5)},
+      {"remainder decides a near tie", 's', P(0, 63, 0xA68B94DAD6A4F2CB), {}, P(0, 31, 0xCE7BDDC6D1AF94E5)},
       {"odd exponent far down", 's', P(0, -1075, kTop), {}, P(0, -538, 0xB504F333F9DE6484)},
-      {"beyond the x87 range", 's', P(0, -16000, 0xC000000000000000), {},
-       P(0, -8000, 0x9CC470A0490973E8)},
+      {"beyond the x87 range", 's', P(0, -16000, 0xC000000000000000), {}, P(0, -8000, 0x9CC470A0490973E8)},
       {"sqrt -0 is -0", 's', D(-0.0), {}, D(-0.0)},
       {"sqrt inf", 's', D(kInf), {}, D(kInf)},
       {"sqrt -1 is invalid", 's', D(-1.0), {}, x87DefaultNaN()},
@@ -156,8 +163,7 @@ TEST(Extended, ConversionsAreExact) {
       {"0.1", D(0.1), P(0, -4, 0xCCCCCCCCCCCCD000)},
       {"largest double", D(std::numeric_limits<double>::max()), P(0, 1023, 0xFFFFFFFFFFFFF800)},
       {"smallest subnormal double", D(std::numeric_limits<double>::denorm_min()), P(0, -1074, kTop)},
-      {"subnormal 3 x 2^-1074", D(std::bit_cast<double>(std::uint64_t{3})),
-       P(0, -1073, 0xC000000000000000)},
+      {"subnormal 3 x 2^-1074", D(std::bit_cast<double>(std::uint64_t{3})), P(0, -1073, 0xC000000000000000)},
       {"int 7", Extended::fromInt(7), P(0, 2, 0xE000000000000000)},
       {"int -2147483648", Extended::fromInt(-2147483647 - 1), P(1, 31, kTop)},
       {"int 0 is +0", Extended::fromInt(0), D(0.0)},

@@ -6,9 +6,9 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <ostream>
-#include <limits>
 #include <random>
 
 #include "numeric/extended.h"
@@ -35,9 +35,8 @@ struct ExtendedBits {
       : kind(x.kind()),
         negative(x.negative()),
         exponent(x.kind() == Extended::Kind::finite ? x.exponent() : 0),
-        significand(x.kind() == Extended::Kind::finite || x.kind() == Extended::Kind::nan
-                        ? x.significand()
-                        : 0) {}
+        significand(x.kind() == Extended::Kind::finite || x.kind() == Extended::Kind::nan ? x.significand()
+                                                                                          : 0) {}
   friend bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
   friend std::ostream& operator<<(std::ostream& out, const ExtendedBits& b) {
     static constexpr const char* kKinds[] = {"zero", "finite", "inf", "nan"};
@@ -97,7 +96,7 @@ inline std::optional<ExtendedBits> fromHardware(long double value) {
   if (biased == 0x7FFF) {
     if (sig == (std::uint64_t{1} << 63)) {
       x = Extended::fromDouble(negative ? -std::numeric_limits<double>::infinity()
-                                   : std::numeric_limits<double>::infinity());
+                                        : std::numeric_limits<double>::infinity());
     } else {
       // A NaN: its bits as a value record, compared field by field.
       ExtendedBits bits(Extended{});

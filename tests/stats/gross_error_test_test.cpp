@@ -29,8 +29,13 @@ TEST(Deviation, IsTheAbsoluteDifference) {
     double x, M, expected;
   };
   const Case cases[] = {
-      {-10.0, 10.0, 20.0}, {10.0, -10.0, 20.0}, {-5.0, 2.5, 7.5}, {5.1, 2.5, 2.5999999999999996},
-      {0.0, 1.62, 1.62},   {-0.0, 0.0, 0.0},    {9.9, 10.0, 0.09999999999999964},
+      {-10.0, 10.0, 20.0},
+      {10.0, -10.0, 20.0},
+      {-5.0, 2.5, 7.5},
+      {5.1, 2.5, 2.5999999999999996},
+      {0.0, 1.62, 1.62},
+      {-0.0, 0.0, 0.0},
+      {9.9, 10.0, 0.09999999999999964},
   };
   MemoryPort port("");
   ConsoleOut out(port);
@@ -56,6 +61,8 @@ struct GTestCase {
 
 // Expectations from an exact evaluation of the steps (rational arithmetic rounded to
 // 64 bits at every operation and to double at every store), not from this code.
+// One case per row, as a table.
+// clang-format off
 const GTestCase kGTestCases[] = {
     {"road of one cycle", {10.02, 10.05, 9.98, 10.01, 10.5, 9.99}, kLevel05, Verdict::one, {10.5}, Report::statistics,
      {10.01, 0.0007500000000000035, 0.02738612787525837, 0.012247448713915919}},
@@ -119,6 +126,7 @@ const GTestCase kGTestCases[] = {
     {"flagged zero in a purged sample", {100.0, 10.0, 10.1, 9.9, 10.0, 0.0}, kLevel01, Verdict::several,
      {0.0, 100.0}, Report::statistics, {10.0, 0.006666666666666619, 0.08164965809277232, 0.04082482904638616}},
 };
+// clang-format on
 
 // A double item in its 24-column field.
 std::string field(double value) {
@@ -137,7 +145,8 @@ std::vector<std::string> expectedScreen(const GTestCase& c) {
               "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI", "SIGNIFICATIVITA'DEL TEST G=" + G};
     case Verdict::one:
       lines = {std::string(13, ' '), "ATTENZIONE!!!",
-               at01 ? "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE" : "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
+               at01 ? "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE"
+                    : "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
                "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL", "TEST G=" + G};
       break;
     case Verdict::several:
@@ -159,13 +168,13 @@ std::vector<std::string> expectedScreen(const GTestCase& c) {
                                  "PERDEREBBE DI SIGNIFICATIVITA'."});
       break;
     case Report::statistics:
-      lines.insert(lines.end(), {c.listed.size() == 1 ? "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:"
-                                                      : "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:",
-                                 "       MEDIA...........M = " + field(p.M),
-                                 "    VARIANZA.........VAR = " + field(p.VAR),
-                                 "                   E.Q.M.= " + field(p.EQM),
-                                 "  E.Q.M. DELLA MEDIA.....= " + field(p.EQMM),
-                                 "STIMA CORRETTA DELLA MISURA TEORICA VERA:", field(p.M) + " +/-" + field(p.EQMM)});
+      lines.insert(
+          lines.end(),
+          {c.listed.size() == 1 ? "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:"
+                                : "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:",
+           "       MEDIA...........M = " + field(p.M), "    VARIANZA.........VAR = " + field(p.VAR),
+           "                   E.Q.M.= " + field(p.EQM), "  E.Q.M. DELLA MEDIA.....= " + field(p.EQMM),
+           "STIMA CORRETTA DELLA MISURA TEORICA VERA:", field(p.M) + " +/-" + field(p.EQMM)});
       break;
   }
   return lines;

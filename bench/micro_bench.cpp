@@ -1,0 +1,101 @@
+// Google Benchmark figures for the hot routines of one cycle at the largest sample
+// size, N = 25: the summary of a sample, the whole G test with its reports, and the
+// reading of the 25 observations.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "console/console.h"
+#include "console/memory_port.h"
+#include "stats/stats.h"
+
+namespace {
+
+using testg::console::ConsoleIn;
+using testg::console::ConsoleOut;
+using testg::console::MemoryPort;
+namespace stats = testg::stats;
+
+constexpr std::int32_t kN = stats::kMaxSize;
+
+// 25 observations of a distance near 152.4 m, as typed; with `gross` set, the first two
+// carry gross errors that the test flags and purges.
+stats::Sample makeSample(bool gross) {
+  stats::Sample sample{};
+  for (std::int32_t i = 1; i <= kN; ++i) {
+    sample[i] = 152.4 + 0.001 * static_cast<double>((i * 7) % 11) - 0.005;
+  }
+  if (gross) {
+    sample[1] = 152.61;
+    sample[2] = 152.19;
+  }
+  return sample;
+}
+
+std::span<const double> observations(const stats::Sample& sample) {
+  return std::span<const double>(sample).subspan(1, static_cast<std::size_t>(kN));
+}
+
+void BM_computeSummary(benchmark::State& state) {
+  const stats::Sample sample = makeSample(false);
+  MemoryPort port("");
+  ConsoleOut out(port);
+  for (auto _ : state) {
+    stats::SampleSummary summary = stats::computeSummary(observations(sample), out);
+    benchmark::DoNotOptimize(summary);
+  }
+}
+BENCHMARK(BM_computeSummary);
+
+// The test sorts the sample and fills the summaries and its storage: every iteration
+// starts from the cycle's state as the dialogue hands it over, copied in.
+void BM_runGTest(benchmark::State& state) {
+  const bool gross = state.range(0) != 0;
+  const stats::Sample typed = makeSample(gross);
+  stats::CriticalValueTables criticalValues{};
+  stats::loadCriticalValues(criticalValues);
+  MemoryPort scratch("");
+  ConsoleOut scratchOut(scratch);
+  stats::SummaryTable summariesAtStart{};
+  summariesAtStart[kN] = stats::computeSummary(observations(typed), scratchOut);
+
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    stats::Sample sample = typed;
+    stats::SummaryTable summaries = summariesAtStart;
+    stats::TestStorage storage{};
+    MemoryPort port("");
+    ConsoleOut out(port);
+    stats::runGTest({sample, kN, stats::kLevel05, summaries, criticalValues, storage}, out);
+    bytes = port.out().size();
+    benchmark::DoNotOptimize(sample);
+    benchmark::DoNotOptimize(summaries);
+  }
+  state.counters["output_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_runGTest)->ArgName("gross")->Arg(0)->Arg(1);
+
+// One sample's worth of input statements: 25 readDouble, each from its own line.
+void BM_readDouble(benchmark::State& state) {
+  std::string input;
+  const stats::Sample sample = makeSample(true);
+  for (std::int32_t i = 1; i <= kN; ++i) input += std::to_string(sample[i]) + "\n";
+  for (auto _ : state) {
+    MemoryPort port(input);
+    ConsoleOut out(port);
+    ConsoleIn in(out);
+    stats::Sample read{};
+    for (std::int32_t i = 1; i <= kN; ++i) in.readDouble(read[i]);
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetItemsProcessed(state.iterations() * kN);
+}
+BENCHMARK(BM_readDouble);
+
+}  // namespace
+
+BENCHMARK_MAIN();
