@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,6 +33,24 @@ std::string tempPath(const char* tag) {
 }
 
 }  // namespace
+
+void execProgram() {
+  std::vector<std::string> words;
+  if (const char* runner = std::getenv("TESTG_RUNNER")) {
+    std::istringstream text(runner);
+    for (std::string word; text >> word;) words.push_back(word);
+  }
+  if (words.empty()) {
+    ::execl(TESTG_BINARY, TESTG_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  words.emplace_back(TESTG_BINARY);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
 
 std::string crlf(std::string_view text) {
   std::string result;
@@ -82,8 +102,7 @@ ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode
         ::close(0);
         break;
     }
-    ::execl(TESTG_BINARY, TESTG_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
+    execProgram();
   }
 
   if (inputMode == InputMode::pipeByteByByte) {

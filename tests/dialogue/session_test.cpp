@@ -53,11 +53,13 @@ TEST(Session, ConsoleFaults) {
   EXPECT_EQ(full.status, 1);
 
   const ProgramResult readOnly = runProgram(input, InputMode::file, OutputMode::readOnly);
-  EXPECT_EQ(readOnly.err, crlf("\nrun-time error F6421: WRITE(CON)\n- file read-only or locked against writing\n"));
+  EXPECT_EQ(readOnly.err,
+            crlf("\nrun-time error F6421: WRITE(CON)\n- file read-only or locked against writing\n"));
   EXPECT_EQ(readOnly.status, 1);
 
   const ProgramResult closed = runProgram(input, InputMode::closed);
-  EXPECT_EQ(closed.err, crlf("\nrun-time error F6500: READ(CON)\n- file not open for reading or file locked\n"));
+  EXPECT_EQ(closed.err,
+            crlf("\nrun-time error F6500: READ(CON)\n- file not open for reading or file locked\n"));
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.out, golden("end_at_size", ".out"));  // the banner and the prompt came out first
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/program_run.h"
+
 namespace {
 
 class Terminal {
@@ -28,27 +30,36 @@ class Terminal {
     settings.c_cc[VEOF] = 4;
     settings.c_cc[VMIN] = 1;
     child_ = ::forkpty(&master_, nullptr, &settings, nullptr);
-    if (child_ == 0) {
-      ::execl(TESTG_BINARY, TESTG_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    if (child_ == 0) testg::testing::execProgram();
   }
   ~Terminal() {
     if (master_ >= 0) ::close(master_);
     if (child_ > 0 && status_ < 0) ::waitpid(child_, nullptr, 0);
   }
 
-  // Reads the screen until `text` has appeared after what was already seen.
+  // Reads the screen until `text` has appeared after what was already seen, for at most
+  // ten seconds however long the program pauses between writes (a loaded machine or an
+  // emulator can pause for much longer than a native run).
   bool waitFor(std::string_view text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(10);
     while (screen_.find(text, seen_) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !readSome(100)) return false;
+      const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      if (left <= 0 || !readSome(static_cast<int>(left))) return false;
     }
     seen_ = screen_.find(text, seen_) + text.size();
     return true;
   }
 
-  void type(std::string_view keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  // Reads the screen until `prompt` and its line end have appeared. The input statement
+  // writes the prompt's line end when it starts, so only then is the program waiting for
+  // the line; keys typed earlier would be echoed before that line end, more so when the
+  // program runs slowly (under an emulator).
+  bool waitForPrompt(std::string_view prompt) { return waitFor(std::string(prompt) + "\r\n"); }
+
+  void type(std::string_view keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   // Reads everything until the program has ended, and returns its exit status.
   int finish() {
@@ -84,34 +95,37 @@ constexpr std::string_view kSizePrompt = "DIGITARE LA TAGLIA DEL CAMPIONE....";
 
 TEST(Terminal, OperatorTypesBelowEachPromptAndTheNextLineFollowsDirectly) {
   Terminal terminal;
-  ASSERT_TRUE(terminal.waitFor(kSizePrompt));
+  ASSERT_TRUE(terminal.waitForPrompt(kSizePrompt));
   terminal.type("3\n");
-  ASSERT_TRUE(terminal.waitFor("DELLE OSSERVAZIONI...."));
+  ASSERT_TRUE(terminal.waitForPrompt("DELLE OSSERVAZIONI...."));
   for (const char* value : {"5\n", "5\n", "5\n"}) terminal.type(value);
-  ASSERT_TRUE(terminal.waitFor("TEST (0.01 OPPURE 0.05)...."));
+  ASSERT_TRUE(terminal.waitForPrompt("TEST (0.01 OPPURE 0.05)...."));
   terminal.type("0.05\n");
-  ASSERT_TRUE(terminal.waitFor("                  0......PER USCIRE"));
+  ASSERT_TRUE(terminal.waitForPrompt("                  0......PER USCIRE"));
   terminal.type("0\n");
   EXPECT_EQ(terminal.finish(), 0);
 
   const std::string& screen = terminal.screen();
   // The prompt's line end comes before the echo of the typed line, and the next output
   // line starts right after the echoed Enter, with no empty line between.
-  EXPECT_NE(screen.find(std::string(kSizePrompt) + "\r\n3\n" + std::string(39, ' ') + "\r\n"), std::string::npos);
+  EXPECT_NE(screen.find(std::string(kSizePrompt) + "\r\n3\n" + std::string(39, ' ') + "\r\n"),
+            std::string::npos);
   EXPECT_NE(screen.find("DELLE OSSERVAZIONI....\r\n5\n5\n5\nCAMPIONE DI"), std::string::npos);
   EXPECT_NE(screen.find("TEST (0.01 OPPURE 0.05)....\r\n0.05\n" + std::string(27, ' ') + "\r\nNESSUNA"),
             std::string::npos);
-  const std::string ending = "0......PER USCIRE\r\n0\n" + std::string(36, ' ') + "\r\nStop - Program terminated.\r\n\r\n";
+  const std::string ending =
+      "0......PER USCIRE\r\n0\n" + std::string(36, ' ') + "\r\nStop - Program terminated.\r\n\r\n";
   ASSERT_GE(screen.size(), ending.size());
   EXPECT_EQ(screen.substr(screen.size() - ending.size()), ending);
 }
 
 TEST(Terminal, BadValueAtTheEndOfItsLineGivesTheReportWithNothingAfterIt) {
   Terminal terminal;
-  ASSERT_TRUE(terminal.waitFor(kSizePrompt));
+  ASSERT_TRUE(terminal.waitForPrompt(kSizePrompt));
   terminal.type("abc\n");
   EXPECT_EQ(terminal.finish(), 1);
-  const std::string expected = std::string(kSizePrompt) + "\r\nabc\n\r\nrun-time error F6101: READ(CON)\r\n- invalid INTEGER\r\n";
+  const std::string expected =
+      std::string(kSizePrompt) + "\r\nabc\n\r\nrun-time error F6101: READ(CON)\r\n- invalid INTEGER\r\n";
   const std::string& screen = terminal.screen();
   ASSERT_GE(screen.size(), expected.size());
   EXPECT_EQ(screen.substr(screen.size() - expected.size()), expected);
@@ -119,11 +133,11 @@ TEST(Terminal, BadValueAtTheEndOfItsLineGivesTheReportWithNothingAfterIt) {
 
 TEST(Terminal, CtrlDOnAnEmptyLineEndsTheInputWithOneLineEndAfterTheReport) {
   Terminal terminal;
-  ASSERT_TRUE(terminal.waitFor(kSizePrompt));
+  ASSERT_TRUE(terminal.waitForPrompt(kSizePrompt));
   terminal.type("\x04");
   EXPECT_EQ(terminal.finish(), 1);
-  const std::string expected =
-      std::string(kSizePrompt) + "\r\n\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n\r\n";
+  const std::string expected = std::string(kSizePrompt) +
+                               "\r\n\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n\r\n";
   const std::string& screen = terminal.screen();
   ASSERT_GE(screen.size(), expected.size());
   EXPECT_EQ(screen.substr(screen.size() - expected.size()), expected);
