@@ -1,0 +1,276 @@
+// One whole run per input: the bytes after the mode byte are the run's standard input,
+// read in memory, and the run's end comes back here as MemoryPort::RunEnded. Beyond
+// "no crash", every run must end in exactly one of its three ends with the report that
+// end writes, and every line on standard output must be a line the screen can show.
+//
+// The mode byte (the first byte of the input):
+//   bit 0      standard input and standard output are one terminal;
+//   bits 1..3  0 to 3: no failure; 4: standard output full; 5: standard output refused;
+//              6: standard output fails in another way; 7: standard input fails.
+// With a failure, the second byte is the number of writes (or reads) that succeed
+// before every later one fails. In the corpus, '0' (0x30) starts a session typed into
+// redirected input, '1' (0x31) one typed at a terminal, and the fail_* sessions start
+// with '8' (output full), ':' (output refused), '<' (other output failure) or '>'
+// (input fails), each followed by its count.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/memory_port.h"
+#include "console/port.h"
+#include "dialogue/dialogue.h"
+
+namespace {
+
+using testg::console::MemoryPort;
+using testg::console::Port;
+
+[[noreturn]] void finding(const char* what, std::string_view detail = {}) {
+  static_cast<void>(std::fprintf(stderr, "\nfuzz_session: %s\n", what));
+  if (!detail.empty()) {
+    static_cast<void>(
+        std::fprintf(stderr, "---\n%.*s\n---\n", static_cast<int>(detail.size()), detail.data()));
+  }
+  __builtin_trap();
+}
+
+enum class Failure : std::uint8_t { none, outputFull, outputRefused, outputOther, input };
+
+struct Mode {
+  bool terminal = false;
+  Failure failure = Failure::none;
+  std::size_t okCount = 0;  // operations that succeed before the failure
+};
+
+// A MemoryPort whose standard output or standard input starts failing after a given
+// number of operations: the console sees the same port interface as ever.
+class FailingPort final : public Port {
+ public:
+  FailingPort(std::string_view input, const Mode& mode) : memory_(input, mode.terminal), mode_(mode) {}
+
+  [[nodiscard]] bool isTerminal() const override { return memory_.isTerminal(); }
+
+  ReadResult read(std::span<char> buffer) override {
+    if (mode_.failure == Failure::input && reads_++ == mode_.okCount) memory_.failReads();
+    return memory_.read(buffer);
+  }
+
+  WriteStatus write(std::string_view bytes) override {
+    if (writes_++ == mode_.okCount) {
+      switch (mode_.failure) {
+        case Failure::outputFull:
+          memory_.failWrites(WriteStatus::deviceFull);
+          break;
+        case Failure::outputRefused:
+          memory_.failWrites(WriteStatus::accessDenied);
+          break;
+        case Failure::outputOther:
+          memory_.failWrites(WriteStatus::otherFailure);
+          break;
+        case Failure::none:
+        case Failure::input:
+          break;
+      }
+    }
+    return memory_.write(bytes);
+  }
+
+  void writeError(std::string_view bytes) override {
+    if (exits_ != 0) finding("standard error written after the end of the run");
+    memory_.writeError(bytes);
+  }
+
+  [[noreturn]] void exit(int status) override {
+    if (++exits_ != 1) finding("the run ended twice");
+    memory_.exit(status);
+  }
+
+  [[nodiscard]] const MemoryPort& memory() const { return memory_; }
+
+ private:
+  MemoryPort memory_;
+  Mode mode_;
+  std::size_t reads_ = 0;
+  std::size_t writes_ = 0;
+  int exits_ = 0;
+};
+
+// ---------------------------------------------------------------- the allowed reports
+
+enum class Raised : std::uint8_t { byInput, byTerminalInput, byFailedRead, byFullOutput, byRefusedOutput };
+
+struct StatementReport {
+  const char* code;
+  const char* text;
+  Raised raised;
+};
+
+// The statement failures with their messages, and what can raise each of them here.
+constexpr std::array<StatementReport, 15> kStatementReports{{
+    {"F6100", "INTEGER overflow on input", Raised::byInput},
+    {"F6101", "invalid INTEGER", Raised::byInput},
+    {"F6302", "multiple radix specifiers", Raised::byInput},
+    {"F6303", "illegal radix specifier", Raised::byInput},
+    {"F6102", "REAL indefinite ( uninitialized or previous error )", Raised::byInput},
+    {"F6103", "invalid REAL", Raised::byInput},
+    {"F6104", "REAL math overflow", Raised::byInput},
+    {"F6502", "positive integer expected in repeat field", Raised::byInput},
+    {"F6503", "multiple repeat field", Raised::byInput},
+    {"F6504", "invalid number in input", Raised::byInput},
+    {"F6501", "end of file encountered", Raised::byInput},
+    {"F6407", "terminal buffer overflow", Raised::byTerminalInput},
+    {"F6500", "file not open for reading or file locked", Raised::byFailedRead},
+    {"F6422", "no space left on device", Raised::byFullOutput},
+    {"F6421", "file read-only or locked against writing", Raised::byRefusedOutput},
+}};
+
+constexpr std::string_view kOverflowReport =
+    "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n";
+
+bool possible(Raised raised, const Mode& mode) {
+  switch (raised) {
+    case Raised::byInput:
+      return true;
+    case Raised::byTerminalInput:
+      return mode.terminal;
+    case Raised::byFailedRead:
+      return mode.failure == Failure::input;
+    case Raised::byFullOutput:
+      return mode.failure == Failure::outputFull;
+    case Raised::byRefusedOutput:
+      return mode.failure == Failure::outputRefused;
+  }
+  return false;
+}
+
+std::string statementReport(const StatementReport& report) {
+  const bool write = report.raised == Raised::byFullOutput || report.raised == Raised::byRefusedOutput;
+  return std::string("\r\nrun-time error ") + report.code + (write ? ": WRITE(" : ": READ(") + "CON)\r\n- " +
+         report.text + "\r\n";
+}
+
+bool isAllowedStatementReport(std::string_view err, const Mode& mode) {
+  return std::ranges::any_of(kStatementReports, [&](const StatementReport& report) {
+    return possible(report.raised, mode) && err == statementReport(report);
+  });
+}
+
+// ---------------------------------------------------------------- the checks
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kScreenColumns = 79;
+constexpr std::size_t kLongestLine = 59;  // a 35-character label and a double
+// The first banner line (56 blanks), and the normal end: the 36-blank line after the closing
+// question, the stop message and one empty line.
+constexpr std::string_view kFirstBannerLine = "                                                        ";
+constexpr std::string_view kNormalEnd =
+    "                                    \r\nStop - Program terminated.\r\n\r\n";
+
+// Standard output splits on CR LF into lines of printable characters, none wider than
+// the longest line of the dialogue.
+void checkLines(std::string_view out) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = out.find(kLineEnd, start);
+    const std::string_view line =
+        out.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (line.size() > kScreenColumns) finding("an output line is longer than 79 columns", line);
+    if (line.size() > kLongestLine) finding("an output line is longer than 59 characters", line);
+    for (const char c : line) {
+      if (c == '\r' || c == '\n') finding("a carriage return or line feed outside a line end", line);
+      if (c < ' ' || c > '~') finding("a character that is not printable ASCII", line);
+    }
+    if (end == std::string_view::npos) break;
+    start = end + kLineEnd.size();
+  }
+}
+
+void checkEnd(const FailingPort& port, const Mode& mode, int status) {
+  const std::string& out = port.memory().out();
+  const std::string& err = port.memory().err();
+  const bool outputFails = mode.failure == Failure::outputFull || mode.failure == Failure::outputRefused ||
+                           mode.failure == Failure::outputOther;
+  switch (status) {
+    case 0:
+      if (!err.empty()) finding("a normal end wrote to standard error", err);
+      if (!outputFails && !out.ends_with(kNormalEnd)) {
+        finding("a normal end without the 36-blank line, the stop message and an empty line",
+                out.substr(out.size() > 200 ? out.size() - 200 : 0));
+      }
+      break;
+    case 1:
+      if (!isAllowedStatementReport(err, mode)) {
+        finding("status 1 without a statement-failure report this run can raise", err);
+      }
+      break;
+    case 132:
+      if (err != kOverflowReport) finding("status 132 without the overflow report", err);
+      break;
+    default:
+      finding("an exit status other than 0, 1 and 132");
+  }
+  if (!outputFails && !out.starts_with(kFirstBannerLine)) {
+    finding("standard output does not begin with the banner", out.substr(0, 80));
+  }
+  checkLines(out);
+}
+
+Mode modeOf(std::span<const std::uint8_t>& data) {
+  Mode mode;
+  if (data.empty()) return mode;
+  const std::uint8_t byte = data[0];
+  data = data.subspan(1);
+  mode.terminal = (byte & 1U) != 0;
+  switch ((byte >> 1U) & 7U) {
+    case 4:
+      mode.failure = Failure::outputFull;
+      break;
+    case 5:
+      mode.failure = Failure::outputRefused;
+      break;
+    case 6:
+      mode.failure = Failure::outputOther;
+      break;
+    case 7:
+      mode.failure = Failure::input;
+      break;
+    default:
+      mode.failure = Failure::none;
+      break;
+  }
+  if (mode.failure != Failure::none && !data.empty()) {
+    mode.okCount = data[0];
+    data = data.subspan(1);
+  }
+  return mode;
+}
+
+// Called through a pointer the compiler cannot see through, so that a run that did
+// come back is caught here rather than assumed away.
+void (*volatile runOne)(Port&) = [](Port& port) {  // NOLINT(cert-err58-cpp): nothing to throw
+  testg::dialogue::runDialogue(port);
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  std::span<const std::uint8_t> data(bytes, size);
+  const Mode mode = modeOf(data);
+  const std::string_view input(reinterpret_cast<const char*>(data.data()), data.size());
+  FailingPort port(input, mode);
+  try {
+    runOne(port);
+  } catch (const MemoryPort::RunEnded& end) {
+    checkEnd(port, mode, end.status);
+    return 0;
+  } catch (...) {
+    finding("the run ended with an exception other than its end");
+  }
+  finding("the run came back without ending");
+}
