@@ -26,7 +26,9 @@ class Random {
   // 0 <= result < 1, from the top 53 bits.
   double uniform() { return static_cast<double>(next() >> 11U) * 0x1.0p-53; }
   // lo <= result <= hi.
-  int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+  int between(int lo, int hi) {
+    return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+  }
   bool chance(double p) { return uniform() < p; }
 
  private:

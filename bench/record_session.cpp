@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
     const std::string_view bytes = writes[i];
     if (isOneLine(bytes)) {
-      const bool startsCycle = lineOf(bytes) == bannerFirst &&
-                               (i == 0 || lineOf(writes[i - 1]) == closing);
+      const bool startsCycle = lineOf(bytes) == bannerFirst && (i == 0 || lineOf(writes[i - 1]) == closing);
       if (startsCycle) perCycle.push_back(0);
       if (!perCycle.empty()) ++perCycle.back();
       ++statements;
@@ -140,9 +139,10 @@ int main(int argc, char** argv) {
 
   const auto [fewest, most] = std::minmax_element(perCycle.begin(), perCycle.end());
   std::printf("exit status %d, cycles %zu\n", status, perCycle.size());
-  std::printf("port writes %zu: output statements %zu, lone line ends %zu, closing message %zu, "
-              "malformed %zu\n",
-              writes.size(), statements, lineEnds, closingMessages, notOneLine);
+  std::printf(
+      "port writes %zu: output statements %zu, lone line ends %zu, closing message %zu, "
+      "malformed %zu\n",
+      writes.size(), statements, lineEnds, closingMessages, notOneLine);
   std::printf("line ends on standard output %zu (statements + closing message + last line end)\n",
               screenLines);
   if (!perCycle.empty()) {
