@@ -67,7 +67,8 @@ class LineBuffer {
   // Columns left on the current line.
   [[nodiscard]] std::size_t room() const { return kLineColumns - (length_ - lineStart_); }
 
-  std::array<char, kLineEnd.size() + kLineColumns> bytes_{};
+  // Only the first length_ bytes are ever read, so the rest needs no clearing.
+  std::array<char, kLineEnd.size() + kLineColumns> bytes_;
   std::size_t length_ = 0;
   std::size_t lineStart_ = 0;
 };

@@ -36,7 +36,8 @@ class ValueText {
   [[nodiscard]] std::string_view view() const { return {chars_.data(), length_}; }
 
  private:
-  std::array<char, kCapacity> chars_{};
+  // Only the first length_ characters are ever read, so the rest needs no clearing.
+  std::array<char, kCapacity> chars_;
   std::size_t length_ = 0;
 };
 
@@ -59,6 +60,17 @@ inline std::uint32_t digitValue(char c) {
   if (c >= 'a' && c <= 'z') return static_cast<std::uint32_t>(c - 'a') + 10;
   return 36;
 }
+
+// 10^0 to 10^18, for extending a mantissa's kept digits to 18.
+inline constexpr std::array<std::uint64_t, 19> kTenPowers = [] {
+  std::array<std::uint64_t, 19> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 }  // namespace detail
 
@@ -180,7 +192,7 @@ inline Conversion<double> convertReal(std::string_view text) {
   }
 
   if (digits == 0) return R{0.0, std::nullopt};  // no digit, or only zeros
-  for (; kept < kKeptDigits; ++kept) digits *= 10;
+  digits *= detail::kTenPowers[static_cast<std::size_t>(kKeptDigits - kept)];
   const std::int32_t p = exponent + digitsBeforePoint - leadingZeros - kKeptDigits;
   const numeric::DecimalResult result = numeric::decimalToDouble(digits, p);
   if (result.overflow) return R{0.0, IoError::realOverflow};

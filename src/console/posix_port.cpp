@@ -1,8 +1,10 @@
 #include "console/posix_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -34,9 +36,18 @@ Port::ReadResult PosixPort::read(std::span<char> buffer) {
       aheadStart_ = 0;
       aheadEnd_ = static_cast<std::size_t>(got);
     }
-    const char c = ahead_[aheadStart_++];
-    buffer[count++] = c;
-    if (c == '\n') break;
+    // Hand out the look-ahead up to and including its first line feed, as far as the
+    // buffer has room.
+    const std::size_t available = std::min(aheadEnd_ - aheadStart_, buffer.size() - count);
+    const char* from = ahead_.data() + aheadStart_;
+    const void* lineFeed = std::memchr(from, '\n', available);
+    const std::size_t taken = lineFeed != nullptr
+                                  ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1
+                                  : available;
+    std::memcpy(buffer.data() + count, from, taken);
+    aheadStart_ += taken;
+    count += taken;
+    if (lineFeed != nullptr) break;
   }
   return {false, count};
 }

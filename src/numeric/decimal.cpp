@@ -48,9 +48,7 @@ constexpr Big powerOfFive(std::int32_t exponent) {
     result.multiplyWord(kFivePower27);
     exponent -= 27;
   }
-  std::uint64_t rest = 1;
-  for (; exponent > 0; --exponent) rest *= 5;
-  result.multiplyWord(rest);
+  result.multiplyWord(kFivePowers[static_cast<std::size_t>(exponent)]);
   return result;
 }
 
@@ -131,7 +129,9 @@ DecimalResult decimalToDouble(std::uint64_t digits, std::int32_t exponent) {
   // The range is judged on the 64-bit value: above the largest double is an overflow
   // even where rounding to 53 bits would come back to the largest double.
   constexpr std::uint64_t kLargestDoubleSignificand = 0xFFFFFFFFFFFFF800;
-  if (value > Extended::fromParts(false, 1023, kLargestDoubleSignificand)) {
+  // value is positive and finite: compare exponent, then significand.
+  if (value.exponent() > 1023 ||
+      (value.exponent() == 1023 && value.significand() > kLargestDoubleSignificand)) {
     return {std::numeric_limits<double>::infinity(), true};
   }
   return {toDouble(value).value, false};

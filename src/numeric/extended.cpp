@@ -57,6 +57,54 @@ Uint128 shiftRightJam(Uint128 x, std::int64_t count, bool& sticky) {
   return x >> count;
 }
 
+// floor(sqrt(n)) for 2^62 ≤ n < 2^64, a 32-bit value, by Newton's iteration on
+// integers. The start 2^32 − 1 is above sqrt(n); from any start at or above
+// floor(sqrt(n)) every step stays at or above it and strictly decreases until it is
+// reached, so the first step that does not decrease ends the iteration.
+std::uint64_t squareRoot64(std::uint64_t n) {
+  std::uint64_t x = 0xFFFFFFFF;
+  for (;;) {
+    const std::uint64_t next = (x + n / x) / 2;  // x ≥ 2^31, so n / x < 2^33: no overflow
+    if (next >= x) return x;
+    x = next;
+  }
+}
+
+// The integer square root s of n, 2^126 ≤ n < 2^128, and the exact remainder n − s².
+struct RootRemainder {
+  std::uint64_t root;
+  Uint128 remainder;
+};
+
+// One step of the Karatsuba square root (Zimmermann) with base b = 2^32: write
+// n = h × b² + a1 × b + a0 with h = n >> 64 ≥ 2^62 (so its top word is at least b/4,
+// as the step requires). With s1 = floor(sqrt(h)), r1 = h − s1² ≤ 2·s1, and q, u the
+// quotient and remainder of (r1 × b + a1) / (2·s1), the root is s1 × b + q and the
+// remainder u × b + a0 − q², except that when this remainder is negative the root is
+// one less and the remainder 2·(s1 × b + q) − 1 more.
+RootRemainder squareRoot128(Uint128 n) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  const auto low = static_cast<std::uint64_t>(n);
+  const std::uint64_t s1 = squareRoot64(high);
+  const std::uint64_t r1 = high - s1 * s1;  // ≤ 2·s1 < 2^33
+  // (r1 × b + a1) < 2^65; halving it first keeps the division in 64 bits, since
+  // floor(floor(x / 2) / s1) = floor(x / (2·s1)).
+  const Uint128 dividend = (Uint128{r1} << 32) | (low >> 32);
+  const std::uint64_t q = static_cast<std::uint64_t>(dividend >> 1) / s1;  // ≤ 2^32
+  const Uint128 u = dividend - static_cast<Uint128>(q) * s1 * 2;           // < 2·s1
+  Uint128 root = (Uint128{s1} << 32) + q;
+  const Uint128 partial = (u << 32) | (low & 0xFFFFFFFF);
+  const Uint128 qSquared = Uint128{q} * q;
+  Uint128 remainder = partial - qSquared;
+  if (partial < qSquared) {
+    // The true remainder n − (root − 1)² = (partial − q²) + 2·root − 1 lies in
+    // [0, 2^128), so the wrapped arithmetic gives it exactly.
+    remainder += 2 * root - 1;
+    --root;
+  }
+  return {static_cast<std::uint64_t>(root), remainder};  // root < 2^64 once corrected
+}
+
 // |a| < |b| for finite nonzero values.
 bool magnitudeBelow(Extended a, Extended b) {
   if (a.exponent() != b.exponent()) return a.exponent() < b.exponent();
@@ -177,7 +225,13 @@ Extended Extended::fromDouble(double value) {
     // Zero or subnormal: fraction × 2^−1074, normalised by fromParts.
     return fromParts(isNegative, -1074 + 63, fraction);
   }
-  return fromParts(isNegative, biased - 1023, (fraction | (std::uint64_t{1} << 52)) << 11);
+  // A normal number: the significand is already normalised.
+  Extended x;
+  x.negative_ = isNegative;
+  x.kind_ = Kind::finite;
+  x.exponent_ = biased - 1023;
+  x.significand_ = (fraction | (std::uint64_t{1} << 52)) << 11;
+  return x;
 }
 
 Extended Extended::fromInt(std::int32_t value) {
@@ -255,37 +309,18 @@ Extended sqrt(Extended a) {
   if (a.negative()) return defaultNaN();
   if (a.kind() == Kind::infinity) return a;
 
-  // a = sig × 2^t with t = e − 63. With M = sig × 2^s, s = 68 or 69 so that t − s is
-  // even, sqrt(a) = sqrt(M) × 2^((t − s)/2). M has 132 or 133 bits, so its integer
-  // square root has 66 or 67 bits: 64 kept, a rounding bit and more; the remainder
-  // M − root² is the sticky bit.
+  // a = sig × 2^t with t = e − 63. With N = sig × 2^k, k = 63 or 64 so that t − k is
+  // even, N lies in [2^126, 2^128) and sqrt(a) = sqrt(N) × 2^((t − k)/2). The integer
+  // square root s of N has exactly 64 bits, and the exact remainder r = N − s² decides
+  // the rounding: sqrt(N) > s + 1/2 exactly when N > s² + s + 1/4, that is r > s (both
+  // integers); sqrt(N) is never exactly s + 1/2, so r > s gives the rounding bit and
+  // r ≠ 0 the sticky bit below it.
   const std::int64_t t = std::int64_t{a.exponent()} - 63;
-  const int s = 68 + static_cast<int>(t & 1);
-  const std::uint64_t sig = a.significand();
-  const int pairs = (64 + s + 1) / 2;
-
-  // Digit-by-digit square root in base 4: the remainder stays below 2·root + 1 < 2^68.
-  Uint128 root = 0;
-  Uint128 remainder = 0;
-  for (int i = pairs - 1; i >= 0; --i) {
-    // Bits 2i+1 and 2i of M are bits 2i+1−s and 2i−s of sig.
-    const int low = 2 * i - s;
-    std::uint64_t pair = 0;
-    if (low >= 0) {
-      pair = (sig >> low) & 3;
-    } else if (low == -1) {
-      pair = (sig & 1) << 1;
-    }
-    remainder = (remainder << 2) | pair;
-    const Uint128 trial = (root << 2) | 1;
-    root <<= 1;
-    if (remainder >= trial) {
-      remainder -= trial;
-      root |= 1;
-    }
-  }
-  const std::int64_t halfExponent = (t - s) / 2;  // exact: t − s is even
-  return detail::roundPack(false, halfExponent + 127, root, remainder != 0);
+  const int k = 64 - static_cast<int>(t & 1);
+  const RootRemainder root = squareRoot128(Uint128{a.significand()} << k);
+  const Uint128 sig = (Uint128{root.root} << 64) | (root.remainder > root.root ? kTopBit : 0);
+  // sig × 2^(E − 127) = s × 2^((t − k)/2) gives E = (t − k)/2 + 63; t − k is even.
+  return detail::roundPack(false, (t - k) / 2 + 63, sig, root.remainder != 0);
 }
 
 std::partial_ordering operator<=>(Extended a, Extended b) {
@@ -371,10 +406,13 @@ NarrowedBits roundToFormat(Extended x, BinaryFormat format) {
   if (e < minExponent) shift += minExponent - e;
   if (shift > 64) return {sign, false};  // below half the smallest subnormal
 
-  const Uint128 sig = x.significand();
-  auto units = static_cast<std::uint64_t>(sig >> shift);
-  const Uint128 rest = sig & ((Uint128{1} << shift) - 1);
-  const Uint128 half = Uint128{1} << (shift - 1);
+  // shift lies in [64 − significandBits, 64]; at 64 no unit is kept and the whole
+  // significand is the rest.
+  const std::uint64_t sig = x.significand();
+  const bool keepsUnits = shift < 64;
+  auto units = keepsUnits ? sig >> shift : 0;
+  const std::uint64_t rest = keepsUnits ? sig & ((std::uint64_t{1} << shift) - 1) : sig;
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
   if (rest > half || (rest == half && (units & 1) != 0)) ++units;
 
   std::int64_t biased;

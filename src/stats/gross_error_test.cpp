@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 
 #include "numeric/extended.h"
 #include "stats/stats.h"
@@ -49,12 +48,14 @@ Candidate testExtremes(const TestInput& input, std::int32_t n, double EQM, Conso
   return {takeTop ? input.sample[at(t + 1)] : input.sample[at(N - b)], G};
 }
 
-// Descending order by exchange passes; equal values are never exchanged.
+// Descending order; equal values keep their order (the order of exchange passes that
+// never exchange equal values, reached here by insertion with fewer comparisons).
 void sortDescending(Sample& X, std::int32_t N) {
-  for (std::int32_t p = 1; p <= N - 1; ++p) {
-    for (std::int32_t j = 1; j <= N - p; ++j) {
-      if (X[at(j)] < X[at(j + 1)]) std::swap(X[at(j)], X[at(j + 1)]);
-    }
+  for (std::int32_t i = 2; i <= N; ++i) {
+    const double value = X[at(i)];
+    std::int32_t j = i - 1;
+    for (; j >= 1 && X[at(j)] < value; --j) X[at(j + 1)] = X[at(j)];
+    X[at(j + 1)] = value;
   }
 }
 
