@@ -31,7 +31,7 @@ TEST_P(Session, MatchesGoldenBytes) {
 INSTANTIATE_TEST_SUITE_P(Golden, Session,
                          ::testing::Values("road", "two_cycles", "abc", "abc_def", "end_at_size",
                                            "end_at_observation", "overlong_real", "null_repeat_line_end",
-                                           "overflow"));
+                                           "overflow", "sign_slip", "zero_flagged"));
 
 // What the program does never depends on how a pipe splits the stream.
 TEST(Session, ByteByBytePipeGivesTheSameBytesAsAFile) {
