@@ -61,6 +61,7 @@ class InputStatement {
  private:
   void scanValue() {
     for (;;) {
+      if (mode_ == Mode::plain) takeOrdinaryRun();
       const char c = take();
       if (c == kCarriageReturn || c == kLineFeed) {
         putBack();
@@ -119,6 +120,35 @@ class InputStatement {
     }
   }
 
+  // In plain mode every character but a line end, a blank, a tab and ( ) ' * , / is
+  // simply part of the value: the run of them already in the buffer goes to the value
+  // text at once, exactly as character by character.
+  static bool isOrdinary(char c) {
+    switch (c) {
+      case kCarriageReturn:
+      case kLineFeed:
+      case ' ':
+      case '\t':
+      case '(':
+      case ')':
+      case '\'':
+      case '*':
+      case ',':
+      case '/':
+        return false;
+      default:
+        return true;
+    }
+  }
+  void takeOrdinaryRun() {
+    const std::size_t start = position_;
+    // A local index: position_ is a reference, which would be reloaded at every step.
+    std::size_t end = start;
+    while (end < length_ && isOrdinary(record_[end])) ++end;
+    position_ = end;
+    text_.append(std::string_view(record_.data() + start, end - start));
+  }
+
   [[nodiscard]] bool blankIsSkipped() const {
     return (text_.empty() && remainingRepeat_ == 0) || mode_ == Mode::parenthesised;
   }
@@ -148,13 +178,15 @@ class InputStatement {
   }
 
   char take() {
-    if (position_ >= length_) obtainLine();
+    if (position_ >= length_) [[unlikely]]
+      obtainLine();
     return record_[position_++];
   }
   void putBack() { --position_; }
 
-  // One read of standard input into the empty record buffer.
-  void obtainLine() {
+  // One read of standard input into the empty record buffer; kept out of line so that
+  // take() stays small enough to be inlined into the scanning loops.
+  [[gnu::noinline]] void obtainLine() {
     const Port::ReadResult got = out_.port().read(record_.first(ConsoleIn::kRecordSize));
     if (got.failed) fail(IoError::notOpenForReading);
     std::size_t count = got.count;

@@ -31,6 +31,11 @@ class ValueText {
   void append(char c) {
     if (length_ < kCapacity) chars_[length_++] = c;
   }
+  void append(std::string_view text) {
+    const std::size_t count = std::min(text.size(), kCapacity - length_);
+    std::copy_n(text.data(), count, chars_.data() + length_);
+    length_ += count;
+  }
   void clear() { length_ = 0; }
   [[nodiscard]] bool empty() const { return length_ == 0; }
   [[nodiscard]] std::string_view view() const { return {chars_.data(), length_}; }
@@ -141,32 +146,37 @@ inline Conversion<double> convertReal(std::string_view text) {
     ++i;
   }
 
-  bool point = false;
   bool anyDigit = false;
   bool significant = false;
-  std::int32_t digitsBeforePoint = 0;
   std::int32_t leadingZeros = 0;
   int kept = 0;
   std::uint64_t digits = 0;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      if (point) return R{0.0, anyDigit ? IoError::invalidReal : IoError::realIndefinite};
-      point = true;
-      continue;
+  // One run of digits, before or after the point: zeros before the first significant
+  // digit are counted, the first 18 significant digits are kept, later ones dropped.
+  const auto takeDigits = [&]() {
+    const std::size_t start = i;
+    for (; i < n && detail::isDigit(text[i]); ++i) {
+      const char c = text[i];
+      if (!significant) {
+        if (c == '0') {
+          ++leadingZeros;
+          continue;
+        }
+        significant = true;
+      }
+      if (kept < kKeptDigits) {
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        ++kept;
+      }
     }
-    if (!detail::isDigit(c)) break;
-    anyDigit = true;
-    if (!point) ++digitsBeforePoint;
-    if (!significant && c == '0') {
-      ++leadingZeros;
-      continue;
-    }
-    significant = true;
-    if (kept < kKeptDigits) {
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      ++kept;
-    }
+    if (i > start) anyDigit = true;
+    return static_cast<std::int32_t>(i - start);  // at most kRealTextLimit
+  };
+  const std::int32_t digitsBeforePoint = takeDigits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    takeDigits();
+    if (i < n && text[i] == '.') return R{0.0, anyDigit ? IoError::invalidReal : IoError::realIndefinite};
   }
 
   std::int32_t exponent = 0;

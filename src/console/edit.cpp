@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <system_error>
@@ -24,15 +25,25 @@ constexpr std::uint64_t kIndefinite = 0xFFF8000000000000ULL;
 
 constexpr int kExactDigits = 16;  // what one correctly rounded conversion gives
 
+// Appends characters to an edited text, dropping any beyond its capacity. The length
+// is counted here and handed over by finish(): a count of the builder's own stays in a
+// register, where one in the text would be reloaded after every character stored.
 class TextBuilder {
  public:
-  explicit TextBuilder(EditedText& text) : text_(text) {}
+  explicit TextBuilder(EditedText& text) : text_(text), length_(text.length) {}
   void put(char c) {
-    if (text_.length < text_.chars.size()) text_.chars[text_.length++] = c;
+    if (length_ < text_.chars.size()) text_.chars[length_++] = c;
   }
+  void put(std::string_view run) {
+    const std::size_t count = std::min(run.size(), text_.chars.size() - length_);
+    std::copy_n(run.data(), count, text_.chars.data() + length_);
+    length_ += count;
+  }
+  void finish() { text_.length = length_; }
 
  private:
   EditedText& text_;
+  std::size_t length_;
 };
 
 // The value's magnitude as 0.d1 d2 ... d16 times ten to the power k, d1 not zero:
@@ -55,8 +66,8 @@ DecimalDigits exactDigits(double magnitude) {
   for (int i = 1; i < kExactDigits; ++i) out.digits[static_cast<std::size_t>(i)] = *p++;
   ++p;  // 'e'
   const bool negativeExponent = *p++ == '-';
-  int exponent = 0;
-  std::from_chars(p, result.ptr, exponent);
+  int exponent = 0;  // two or three digits
+  for (; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
   out.exponent = (negativeExponent ? -exponent : exponent) + 1;
   return out;
 }
@@ -65,6 +76,7 @@ void putMarker(EditedText& text, std::string_view marker, int width) {
   TextBuilder builder(text);
   for (char c : marker) builder.put(c);
   for (int i = static_cast<int>(marker.size()); i < width - 2; ++i) builder.put('.');
+  builder.finish();
 }
 
 }  // namespace
@@ -125,21 +137,28 @@ EditedText editReal(double value, const RealFormat& format) {
     }
   }
   // Digit positions beyond the significant digits are written as 0.
-  const auto digit = [&](int position) {
-    return position < significant ? decimal.digits[static_cast<std::size_t>(position)] : '0';
+  // The digit at each position: the significant digits, then zeros. A text shows each
+  // position in a character of its own, so positions up to the text's capacity are all
+  // it can show; the builder drops whatever lies beyond.
+  std::array<char, EditedText{}.chars.size()> shown{};
+  shown.fill('0');
+  std::copy_n(decimal.digits.begin(), significant, shown.begin());
+  const auto digits = [&shown](int first, int count) {
+    const auto start = std::min(static_cast<std::size_t>(first), shown.size());
+    return std::string_view(shown.data() + start,
+                            std::min(static_cast<std::size_t>(count), shown.size() - start));
   };
 
   TextBuilder builder(text);
   if (negative && !zero) builder.put('-');
   if (fixedForm) {
-    int position = 0;
-    for (; position < decimal.exponent; ++position) builder.put(digit(position));
+    builder.put(digits(0, decimal.exponent));
     builder.put('.');
-    for (int i = 0; i < format.decimals; ++i) builder.put(digit(position++));
+    builder.put(digits(decimal.exponent, format.decimals));
   } else {
-    builder.put(digit(0));
+    builder.put(shown[0]);
     builder.put('.');
-    for (int i = 1; i <= format.decimals; ++i) builder.put(digit(i));
+    builder.put(digits(1, format.decimals));
     builder.put('E');
     const int exponent = zero ? 0 : decimal.exponent - 1;
     builder.put(exponent < 0 ? '-' : '+');
@@ -150,6 +169,7 @@ EditedText editReal(double value, const RealFormat& format) {
     for (int i = count; i < format.exponentDigits; ++i) builder.put('0');
     for (int i = 0; i < count; ++i) builder.put(exponentDigits[static_cast<std::size_t>(i)]);
   }
+  builder.finish();
   return text;
 }
 

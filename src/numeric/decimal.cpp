@@ -85,16 +85,30 @@ Extended scaleUp(std::uint64_t digits, std::int32_t p) {
 // digits × 2^k by 5^q, with k chosen so that the quotient has 66 or 67 bits; a nonzero
 // remainder is the sticky bit.
 Extended scaleDown(std::uint64_t digits, std::int32_t q) {
-  const Big divisor = powerOfFive(q);
   const auto digitBits = static_cast<std::size_t>(64 - __builtin_clzll(digits));
-  // digits × 2^k / 5^q lies in [2^(k + digitBits − 1 − divisorBits), 2^(k + digitBits − divisorBits + 1)).
-  const std::size_t k = divisor.bitLength() + 66 - digitBits;  // divisorBits ≥ 3, digitBits ≤ 64
+  // digits × 2^k / 5^q lies in [2^(k + digitBits − 1 − divisorBits), 2^(k + digitBits − divisorBits + 1));
+  // divisorBits ≥ 3 and digitBits ≤ 64, so k is positive.
   if (q <= 27) {
-    // 5^q fits in a word: the same quotient and remainder, 64 bits of the dividend at a time.
-    const std::uint64_t d = kFivePowers[q];
+    // 5^q fits in a word: the same quotient and remainder, 64 bits of the dividend at a
+    // time, with no big integer at all.
+    const std::uint64_t d = kFivePowers[static_cast<std::size_t>(q)];
+    const auto divisorBits = static_cast<std::size_t>(64 - __builtin_clzll(d));
+    const std::size_t k = divisorBits + 66 - digitBits;
     Uint128 quotient = digits / d;
     std::uint64_t rest = digits % d;
+    // rest < d < 2^divisorBits, so rest × 2^(64 − divisorBits) still fits in a word: a
+    // divisor of up to 48 bits (5^20 and below) takes the dividend at least 16 bits at a
+    // time in 64-bit divisions; a wider one takes 64 bits at a time in 128-bit ones.
+    const std::size_t wordStep = 64 - divisorBits;
     for (std::size_t left = k; left > 0;) {
+      if (wordStep >= 16) {
+        const std::size_t s = left < wordStep ? left : wordStep;
+        const std::uint64_t part = rest << s;
+        quotient = (quotient << s) | (part / d);
+        rest = part % d;
+        left -= s;
+        continue;
+      }
       const std::size_t s = left < 64 ? left : 64;
       const Uint128 part = Uint128{rest} << s;  // rest < 5^27 < 2^63
       quotient = (quotient << s) | (part / d);
@@ -103,6 +117,8 @@ Extended scaleDown(std::uint64_t digits, std::int32_t q) {
     }
     return detail::roundPack(false, 127 - static_cast<std::int64_t>(k) - q, quotient, rest != 0);
   }
+  const Big divisor = powerOfFive(q);
+  const std::size_t k = divisor.bitLength() + 66 - digitBits;
   Uint128 quotient = 0;
   Big remainder;
   for (std::size_t i = digitBits + k; i-- > 0;) {

@@ -111,6 +111,25 @@ bool magnitudeBelow(Extended a, Extended b) {
   return a.significand() < b.significand();
 }
 
+// The sum of two finite nonzero values whose exponents differ by 64 or more, `a` the
+// larger in magnitude: the smaller loses bits in the alignment, which become sticky.
+// Rare, so kept out of the common path's registers.
+[[gnu::noinline]] Extended addFarApart(Extended a, Extended b, std::int64_t gap) {
+  const Uint128 bigSig = Uint128{a.significand()} << 63;
+  const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
+  bool sticky = false;
+  const Uint128 smallSig = shiftRightJam(Uint128{b.significand()} << 63, gap, sticky);
+  if (a.negative() == b.negative())
+    return detail::roundPack(a.negative(), exponent, bigSig + smallSig, sticky);
+  // Subtracting a value with lost bits: the exact difference is
+  // bigSig − smallSig − s with 0 < s < 1, that is (bigSig − smallSig − 1) + (1 − s).
+  // With the gap of 64 or more smallSig < 2^63, so the difference keeps its leading
+  // bit at bit 125 or above, as roundPack requires.
+  const Uint128 difference = bigSig - smallSig - (sticky ? 1 : 0);
+  if (difference == 0 && !sticky) return Extended{};  // exact cancellation gives +0
+  return detail::roundPack(a.negative(), exponent, difference, sticky);
+}
+
 // Sum of two finite nonzero values, `b` already carrying the sign of the operation.
 Extended addFinite(Extended a, Extended b) {
   if (magnitudeBelow(a, b)) {
@@ -118,26 +137,24 @@ Extended addFinite(Extended a, Extended b) {
     a = b;
     b = t;
   }
+  const std::int64_t gap = std::int64_t{a.exponent()} - b.exponent();
+  if (gap >= 64) return addFarApart(a, b, gap);
   // Both significands are placed with their leading bit at bit 126 (bit 127 takes a
   // carry); the value is sig × 2^(exponent − 126), i.e. bit 127 weighs 2^(exponent + 1).
+  // The smaller, aligned, occupies bits 126 − gap down to 63 − gap ≥ 0: no bit is
+  // lost, and the sum or difference is exact.
   const Uint128 bigSig = Uint128{a.significand()} << 63;
-  bool sticky = false;
-  const std::int64_t gap = std::int64_t{a.exponent()} - b.exponent();
-  const Uint128 smallSig = shiftRightJam(Uint128{b.significand()} << 63, gap, sticky);
+  const Uint128 smallSig = Uint128{b.significand()} << (63 - gap);
   const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
-  if (a.negative() == b.negative()) {
-    return detail::roundPack(a.negative(), exponent, bigSig + smallSig, sticky);
-  }
-  // Subtracting a value with lost bits: the exact difference is
-  // bigSig − smallSig − s with 0 < s < 1, that is (bigSig − smallSig − 1) + (1 − s).
-  // Bits were lost only for an exponent gap above 63, where the difference keeps its
-  // leading bit at bit 125 or above, as roundPack requires.
-  const Uint128 difference = bigSig - smallSig - (sticky ? 1 : 0);
-  if (difference == 0 && !sticky) return Extended{};  // exact cancellation gives +0
-  return detail::roundPack(a.negative(), exponent, difference, sticky);
+  if (a.negative() == b.negative())
+    return detail::roundPack(a.negative(), exponent, bigSig + smallSig, false);
+  const Uint128 difference = bigSig - smallSig;
+  if (difference == 0) return Extended{};  // exact cancellation gives +0
+  return detail::roundPack(a.negative(), exponent, difference, false);
 }
 
-Extended add(Extended a, Extended b) {
+// A sum with a zero, an infinity or a NaN operand.
+[[gnu::noinline]] Extended addSpecial(Extended a, Extended b) {
   using Kind = Extended::Kind;
   if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   if (a.kind() == Kind::infinity || b.kind() == Kind::infinity) {
@@ -151,43 +168,16 @@ Extended add(Extended a, Extended b) {
     return a.negative() && b.negative() ? a : Extended{};
   }
   if (a.kind() == Kind::zero) return b;
-  if (b.kind() == Kind::zero) return a;
-  return addFinite(a, b);
+  return a;  // b is the zero
+}
+
+Extended add(Extended a, Extended b) {
+  using Kind = Extended::Kind;
+  if (a.kind() == Kind::finite && b.kind() == Kind::finite) return addFinite(a, b);
+  return addSpecial(a, b);
 }
 
 }  // namespace
-
-namespace detail {
-
-Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, bool sticky) {
-  if (sig == 0) {
-    // Unreachable with sticky set (the callers keep a leading bit); a signed zero
-    // keeps the routine total.
-    return Extended::fromParts(negative, 0, 0);
-  }
-  const int shift = countLeadingZeros128(sig);
-  sig <<= shift;
-  exponent -= shift;
-
-  // Keep the upper 64 bits; the lower 64 are the rounding bits, `sticky` lies below.
-  auto kept = static_cast<std::uint64_t>(sig >> 64);
-  const auto rest = static_cast<std::uint64_t>(sig);
-  const bool roundUp = rest > kTopBit || (rest == kTopBit && (sticky || (kept & 1) != 0));
-  if (roundUp) {
-    if (kept == std::numeric_limits<std::uint64_t>::max()) {
-      // The carry leaves the top bit: 1.111…1 becomes 10.000…0.
-      kept = kTopBit;
-      ++exponent;
-    } else {
-      ++kept;
-    }
-  }
-  if (exponent > kExponentLimit) return infinity(negative);
-  if (exponent < -kExponentLimit) return Extended::fromParts(negative, 0, 0);
-  return Extended::fromParts(negative, static_cast<std::int32_t>(exponent), kept);
-}
-
-}  // namespace detail
 
 Extended Extended::fromParts(bool negative, std::int32_t exponent, std::uint64_t significand) {
   Extended x;
@@ -358,8 +348,11 @@ namespace {
 
 // A binary interchange format, as narrowing needs it.
 struct BinaryFormat {
+  // Read through the template argument of roundToFormat, which cppcheck does not follow.
+  // cppcheck-suppress unusedStructMember
   int significandBits;  // with the leading bit: 53 for double, 24 for single
-  int exponentBits;     // 11 for double, 8 for single
+  // cppcheck-suppress unusedStructMember
+  int exponentBits;  // 11 for double, 8 for single
 };
 constexpr BinaryFormat kDoubleFormat{53, 11};
 constexpr BinaryFormat kSingleFormat{24, 8};
@@ -373,15 +366,34 @@ struct NarrowedBits {
 // range is rounded directly to the subnormal precision (never first to the normal
 // precision), so there is no double rounding. A finite value whose rounded
 // magnitude, with the exponent unbounded, reaches 2^(maxExponent + 1) overflows to
-// the infinity of its sign.
-NarrowedBits roundToFormat(Extended x, BinaryFormat format) {
+// the infinity of its sign. The format is a template argument so that each narrowing
+// is compiled with its constants folded.
+template <BinaryFormat format>
+NarrowedBits roundToFormat(Extended x) {
   using Kind = Extended::Kind;
-  const int fractionBits = format.significandBits - 1;
-  const int bias = (1 << (format.exponentBits - 1)) - 1;
-  const int maxBiased = (1 << format.exponentBits) - 1;
-  const int width = 1 + format.exponentBits + fractionBits;
+  constexpr int fractionBits = format.significandBits - 1;
+  constexpr int bias = (1 << (format.exponentBits - 1)) - 1;
+  constexpr int maxBiased = (1 << format.exponentBits) - 1;
+  constexpr int width = 1 + format.exponentBits + fractionBits;
   const std::uint64_t sign = x.negative() ? std::uint64_t{1} << (width - 1) : 0;
-  const std::uint64_t infinityBits = std::uint64_t(maxBiased) << fractionBits;
+  constexpr std::uint64_t infinityBits = std::uint64_t(maxBiased) << fractionBits;
+
+  if (x.kind() == Kind::finite && x.exponent() >= 1 - bias && x.exponent() < maxBiased - bias) {
+    // The normal range, the common case: a fixed shift, and the only carry that can
+    // change the exponent is the rounding up to 2^(e + 1), which the encoding absorbs
+    // (an all-ones fraction plus one carries into the exponent field).
+    constexpr int shift = 64 - format.significandBits;
+    constexpr std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t sig = x.significand();
+    const std::uint64_t rest = sig & ((std::uint64_t{1} << shift) - 1);
+    // Drop the implicit leading bit: the biased exponent is added in its place.
+    std::uint64_t fraction = (sig >> shift) - (std::uint64_t{1} << fractionBits);
+    if (rest > half || (rest == half && (fraction & 1) != 0)) ++fraction;
+    const auto biased = static_cast<std::uint64_t>(std::int64_t{x.exponent()} + bias);  // 1 to maxBiased − 1
+    const std::uint64_t bits = (biased << fractionBits) + fraction;
+    // A carry out of the largest exponent reaches the infinity pattern: overflow.
+    return {sign | bits, bits == infinityBits};
+  }
 
   switch (x.kind()) {
     case Kind::zero:
@@ -435,12 +447,12 @@ NarrowedBits roundToFormat(Extended x, BinaryFormat format) {
 }  // namespace
 
 DoubleResult toDouble(Extended x) {
-  const NarrowedBits n = roundToFormat(x, kDoubleFormat);
+  const NarrowedBits n = roundToFormat<kDoubleFormat>(x);
   return {std::bit_cast<double>(n.bits), n.overflow};
 }
 
 SingleResult toSingle(Extended x) {
-  const NarrowedBits n = roundToFormat(x, kSingleFormat);
+  const NarrowedBits n = roundToFormat<kSingleFormat>(x);
   return {std::bit_cast<float>(static_cast<std::uint32_t>(n.bits)), n.overflow};
 }
 

@@ -5,6 +5,10 @@
 
 namespace testg::numeric {
 
+namespace detail {
+struct ExtendedBuilder;  // builds values whose significand is known to be normalised
+}
+
 // A value of the 80-bit extended format, emulated exactly in integer arithmetic so
 // that every host gives the same bits: a sign, a 64-bit significand with an explicit
 // leading bit, and a binary exponent whose range is wider than the x87 format's, so
@@ -42,6 +46,8 @@ class Extended {
   static Extended fromParts(bool negative, std::int32_t exponent, std::uint64_t significand);
 
  private:
+  friend struct detail::ExtendedBuilder;
+
   Kind kind_ = Kind::zero;
   bool negative_ = false;
   std::int32_t exponent_ = 0;

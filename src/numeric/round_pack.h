@@ -4,7 +4,9 @@
 // sticky-extended) intermediate result to the 64-bit significand of the extended
 // format. Every Extended operation and the decimal conversion end here.
 
+#include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "numeric/extended.h"
 
@@ -18,18 +20,62 @@ __extension__ using Uint128 = unsigned __int128;
 // exponent arithmetic on 64-bit integers can never overflow.
 inline constexpr std::int64_t kExponentLimit = std::int64_t{1} << 30;
 
-// Rounds the value (sig + s) × 2^(exponent − 127) to 64 significant bits, to
-// nearest, ties to even, where s = 0 when `sticky` is false and 0 < s < 1 when it is
-// true (nonzero bits were lost below bit 0 of `sig`). `sig` need not be normalised;
-// when `sticky` is set its leading bit must lie at bit 64 or above, so that the lost
-// bits stay below the rounding position. sig == 0 without sticky gives a signed zero.
-Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, bool sticky);
+// A finite value from a significand whose top bit is set and an exponent within
+// ±kExponentLimit: nothing is left to normalise or to check.
+struct ExtendedBuilder {
+  static Extended finite(bool negative, std::int32_t exponent, std::uint64_t significand) {
+    Extended x;
+    x.kind_ = Extended::Kind::finite;
+    x.negative_ = negative;
+    x.exponent_ = exponent;
+    x.significand_ = significand;
+    return x;
+  }
+};
 
 // Number of leading zero bits of a nonzero 128-bit value.
 inline int countLeadingZeros128(Uint128 x) {
   const auto high = static_cast<std::uint64_t>(x >> 64);
   if (high != 0) return __builtin_clzll(high);
   return 64 + __builtin_clzll(static_cast<std::uint64_t>(x));
+}
+
+// Rounds the value (sig + s) × 2^(exponent − 127) to 64 significant bits, to
+// nearest, ties to even, where s = 0 when `sticky` is false and 0 < s < 1 when it is
+// true (nonzero bits were lost below bit 0 of `sig`). `sig` need not be normalised;
+// when `sticky` is set its leading bit must lie at bit 64 or above, so that the lost
+// bits stay below the rounding position. sig == 0 without sticky gives a signed zero.
+// Inline, so that each operation gets it compiled into its own path.
+inline Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, bool sticky) {
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  if (sig == 0) {
+    // Unreachable with sticky set (the callers keep a leading bit); a signed zero
+    // keeps the routine total.
+    return Extended::fromParts(negative, 0, 0);
+  }
+  const int shift = countLeadingZeros128(sig);
+  sig <<= shift;
+  exponent -= shift;
+
+  // Keep the upper 64 bits; the lower 64 are the rounding bits, `sticky` lies below.
+  auto kept = static_cast<std::uint64_t>(sig >> 64);
+  const auto rest = static_cast<std::uint64_t>(sig);
+  const bool roundUp = rest > kTopBit || (rest == kTopBit && (sticky || (kept & 1) != 0));
+  if (roundUp) {
+    if (kept == std::numeric_limits<std::uint64_t>::max()) {
+      // The carry leaves the top bit: 1.111…1 becomes 10.000…0.
+      kept = kTopBit;
+      ++exponent;
+    } else {
+      ++kept;
+    }
+  }
+  if (exponent > kExponentLimit) {
+    constexpr std::uint64_t kPlusInfinityBits = 0x7FF0000000000000;
+    return Extended::fromDouble(std::bit_cast<double>(kPlusInfinityBits | (negative ? kTopBit : 0)));
+  }
+  if (exponent < -kExponentLimit) return Extended::fromParts(negative, 0, 0);
+  return ExtendedBuilder::finite(negative, static_cast<std::int32_t>(exponent), kept);
 }
 
 }  // namespace testg::numeric::detail
