@@ -47,11 +47,15 @@ class OutputItem {
  private:
   explicit OutputItem(std::string_view text) : kind_(Kind::text), text_(text) {}
 
+  // Only the member that `kind_` names is ever set or read: an output statement builds
+  // its items afresh on every call, so they are kept small.
   Kind kind_;
-  std::string_view text_;
-  std::int32_t integer_ = 0;
-  float single_ = 0.0F;
-  double real_ = 0.0;
+  union {
+    std::string_view text_;
+    std::int32_t integer_;
+    float single_;
+    double real_;
+  };
 };
 
 // The editing parameters of a real item.

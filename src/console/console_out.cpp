@@ -47,7 +47,9 @@ EditedText editNumber(const OutputItem& item) {
 class LineBuffer {
  public:
   void putLineEnd() {
-    for (char c : kLineEnd) bytes_[length_++] = c;
+    // The pending line end always opens the buffer.
+    std::memcpy(bytes_.data(), kLineEnd.data(), kLineEnd.size());
+    length_ = kLineEnd.size();
     lineStart_ = length_;
   }
   void put(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstdint>
 
@@ -53,6 +54,41 @@ class Extended {
   std::int32_t exponent_ = 0;
   std::uint64_t significand_ = 0;
 };
+
+// Inline: every store point reloads its double through here, so the call would cost
+// as much as the conversion.
+inline Extended Extended::fromDouble(double value) {
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool isNegative = (bits >> 63) != 0;
+  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) {
+    Extended x;
+    x.negative_ = isNegative;
+    if (fraction == 0) {
+      x.kind_ = Kind::infinity;
+      x.significand_ = kTopBit;
+    } else {
+      // Loading a NaN quietens it and keeps its payload in the upper bits.
+      x.kind_ = Kind::nan;
+      x.significand_ = kTopBit | kQuietBit | (fraction << 11);
+    }
+    return x;
+  }
+  if (biased == 0) {
+    // Zero or subnormal: fraction × 2^−1074, normalised by fromParts.
+    return fromParts(isNegative, -1074 + 63, fraction);
+  }
+  // A normal number: the significand is already normalised.
+  Extended x;
+  x.negative_ = isNegative;
+  x.kind_ = Kind::finite;
+  x.exponent_ = biased - 1023;
+  x.significand_ = (fraction | (std::uint64_t{1} << 52)) << 11;
+  return x;
+}
 
 // Narrowing to double: nearest, ties to even, gradual underflow to subnormals and
 // zero. A finite value that rounds beyond the double range (to 2^1024 or more with an

@@ -89,8 +89,8 @@ TEST(InputTerminal, NullValueAtTheLineEndTakesTheLineIn) {
 }
 
 TEST(InputTerminal, LineLongerThanTheBufferOverflowsOnlyOnATerminal) {
-  const std::string fits = "1" + std::string(130, ' ') + "\n";  // 132 with its line feed
-  const std::string tooLong = "1" + std::string(140, ' ') + "\n";
+  const std::string fits = std::string(1, '1').append(130, ' ').append(1, '\n');  // 132 with its line feed
+  const std::string tooLong = std::string(1, '1').append(140, ' ').append(1, '\n');
   struct Row {
     const std::string& input;
     bool terminal;
