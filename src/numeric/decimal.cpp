@@ -30,8 +30,7 @@ constexpr std::int32_t kMaxExponent = 314;
 constexpr std::size_t kLimbs = 13;
 using Big = detail::BigInteger<kLimbs>;
 
-constexpr std::uint64_t kFivePower27 = 7450580596923828125;  // the largest power of 5 in a word
-
+// 5^0 to 5^27: 5^27 is the largest power of 5 in a word.
 constexpr std::array<std::uint64_t, 28> kFivePowers = [] {
   std::array<std::uint64_t, 28> powers{};
   std::uint64_t power = 1;
@@ -45,7 +44,7 @@ constexpr std::array<std::uint64_t, 28> kFivePowers = [] {
 constexpr Big powerOfFive(std::int32_t exponent) {
   Big result(1);
   while (exponent >= 27) {
-    result.multiplyWord(kFivePower27);
+    result.multiplyWord(kFivePowers[27]);
     exponent -= 27;
   }
   result.multiplyWord(kFivePowers[static_cast<std::size_t>(exponent)]);

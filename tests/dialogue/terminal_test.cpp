@@ -115,8 +115,7 @@ TEST(Terminal, OperatorTypesBelowEachPromptAndTheNextLineFollowsDirectly) {
             std::string::npos);
   const std::string ending =
       "0......PER USCIRE\r\n0\n" + std::string(36, ' ') + "\r\nStop - Program terminated.\r\n\r\n";
-  ASSERT_GE(screen.size(), ending.size());
-  EXPECT_EQ(screen.substr(screen.size() - ending.size()), ending);
+  EXPECT_TRUE(screen.ends_with(ending)) << screen;
 }
 
 TEST(Terminal, BadValueAtTheEndOfItsLineGivesTheReportWithNothingAfterIt) {
@@ -127,8 +126,7 @@ TEST(Terminal, BadValueAtTheEndOfItsLineGivesTheReportWithNothingAfterIt) {
   const std::string expected =
       std::string(kSizePrompt) + "\r\nabc\n\r\nrun-time error F6101: READ(CON)\r\n- invalid INTEGER\r\n";
   const std::string& screen = terminal.screen();
-  ASSERT_GE(screen.size(), expected.size());
-  EXPECT_EQ(screen.substr(screen.size() - expected.size()), expected);
+  EXPECT_TRUE(screen.ends_with(expected)) << screen;
 }
 
 TEST(Terminal, CtrlDOnAnEmptyLineEndsTheInputWithOneLineEndAfterTheReport) {
@@ -139,8 +137,7 @@ TEST(Terminal, CtrlDOnAnEmptyLineEndsTheInputWithOneLineEndAfterTheReport) {
   const std::string expected = std::string(kSizePrompt) +
                                "\r\n\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n\r\n";
   const std::string& screen = terminal.screen();
-  ASSERT_GE(screen.size(), expected.size());
-  EXPECT_EQ(screen.substr(screen.size() - expected.size()), expected);
+  EXPECT_TRUE(screen.ends_with(expected)) << screen;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -36,7 +37,10 @@ struct BinaryRow {
   Extended a, b, expected;
 };
 
-Extended apply(char op, Extended a, Extended b) {
+// One operation on the emulation or, with long double, on the x87 hardware.
+template <typename T>
+T apply(char op, T a, T b) {
+  using std::sqrt;
   switch (op) {
     case '+':
       return a + b;
@@ -51,28 +55,13 @@ Extended apply(char op, Extended a, Extended b) {
   }
 }
 
-long double applyHardware(char op, long double a, long double b) {
-  switch (op) {
-    case '+':
-      return a + b;
-    case '-':
-      return a - b;
-    case '*':
-      return a * b;
-    case '/':
-      return a / b;
-    default:
-      return __builtin_sqrtl(a);
-  }
-}
-
 void checkRow(const BinaryRow& row) {
   SCOPED_TRACE(row.what);
   const Extended result = apply(row.op, row.a, row.b);
   EXPECT_EQ(ExtendedBits(result), ExtendedBits(row.expected));
   if constexpr (kHardwareExtended) {
     if (fitsHardware(row.a) && fitsHardware(row.b) && fitsHardware(row.expected)) {
-      const auto hardware = fromHardware(applyHardware(row.op, toHardware(row.a), toHardware(row.b)));
+      const auto hardware = fromHardware(apply<long double>(row.op, toHardware(row.a), toHardware(row.b)));
       ASSERT_TRUE(hardware.has_value());
       EXPECT_EQ(*hardware, ExtendedBits(row.expected)) << "the expectation disagrees with x87";
     }
