@@ -29,7 +29,8 @@ class RecordingPort final : public Port {
  public:
   explicit RecordingPort(std::string_view input) : memory_(input) {}
 
-  bool isTerminal() const override { return memory_.isTerminal(); }
+  bool inputIsTerminal() const override { return memory_.inputIsTerminal(); }
+  bool outputIsTerminal() const override { return memory_.outputIsTerminal(); }
   ReadResult read(std::span<char> buffer) override {
     event(EventTag::read, buffer.size());
     return memory_.read(buffer);
@@ -45,6 +46,7 @@ class RecordingPort final : public Port {
     recording_.append(bytes);
     memory_.writeError(bytes);
   }
+  void discardTypedAhead() override { memory_.discardTypedAhead(); }
   [[noreturn]] void exit(int status) override {
     event(EventTag::exit, static_cast<std::size_t>(status));
     memory_.exit(status);

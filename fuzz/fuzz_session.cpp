@@ -54,7 +54,8 @@ class FailingPort final : public Port {
  public:
   FailingPort(std::string_view input, const Mode& mode) : memory_(input, mode.terminal), mode_(mode) {}
 
-  [[nodiscard]] bool isTerminal() const override { return memory_.isTerminal(); }
+  [[nodiscard]] bool inputIsTerminal() const override { return memory_.inputIsTerminal(); }
+  [[nodiscard]] bool outputIsTerminal() const override { return memory_.outputIsTerminal(); }
 
   ReadResult read(std::span<char> buffer) override {
     if (mode_.failure == Failure::input && reads_++ == mode_.okCount) memory_.failReads();
@@ -85,6 +86,8 @@ class FailingPort final : public Port {
     if (exits_ != 0) finding("standard error written after the end of the run");
     memory_.writeError(bytes);
   }
+
+  void discardTypedAhead() override { memory_.discardTypedAhead(); }
 
   [[noreturn]] void exit(int status) override {
     if (++exits_ != 1) finding("the run ended twice");
@@ -219,6 +222,9 @@ void checkEnd(const FailingPort& port, const Mode& mode, int status) {
     finding("standard output does not begin with the banner", out.substr(0, 80));
   }
   checkLines(out);
+  if (mode.terminal && !port.memory().unread().empty()) {
+    finding("input typed ahead at the terminal was left for the next program", port.memory().unread());
+  }
 }
 
 Mode modeOf(std::span<const std::uint8_t>& data) {

@@ -29,7 +29,11 @@ class InputStatement {
   using Record = std::span<char, ConsoleIn::kRecordSize + 1>;
 
   InputStatement(ConsoleOut& out, Record record, std::size_t& position, std::size_t& length)
-      : out_(out), terminal_(out.port().isTerminal()), record_(record), position_(position), length_(length) {
+      : out_(out),
+        terminal_(out.port().inputIsTerminal()),
+        record_(record),
+        position_(position),
+        length_(length) {
     // On a shared console the operator types on the line below the prompt. The line end
     // stays pending until the typed line has been taken in: the echo of Enter moves the
     // cursor then.

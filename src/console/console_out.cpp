@@ -77,7 +77,8 @@ class LineBuffer {
 
 }  // namespace
 
-ConsoleOut::ConsoleOut(Port& port) : port_(port), shared_(port.isTerminal()) {}
+ConsoleOut::ConsoleOut(Port& port)
+    : port_(port), shared_(port.inputIsTerminal() && port.outputIsTerminal()) {}
 
 void ConsoleOut::writeRecord(std::initializer_list<OutputItem> items) {
   LineBuffer line;

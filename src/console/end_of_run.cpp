@@ -86,12 +86,15 @@ class Report {
   std::size_t length_ = 0;
 };
 
-// The last step of every end of run.
+// The last step of every end of run. Lines typed ahead at a terminal and not read by
+// the run are thrown away after its last output: they were meant for the program, and
+// the shell that reads the terminal next must not run them as commands.
 [[noreturn]] void closeConsole(ConsoleOut& out, int status) {
   if (out.lineEndPending()) {
     out.writeLineEnd();
     out.setLineEndPending(false);
   }
+  if (out.port().inputIsTerminal()) out.port().discardTypedAhead();
   out.port().exit(status);
   // A call through the port's interface is not known to end the process.
   std::abort();

@@ -4,7 +4,8 @@
 
 namespace testg::console {
 
-MemoryPort::MemoryPort(std::string_view input, bool terminal) : input_(input), terminal_(terminal) {}
+MemoryPort::MemoryPort(std::string_view input, bool inputTerminal, bool outputTerminal)
+    : input_(input), inputTerminal_(inputTerminal), outputTerminal_(outputTerminal) {}
 
 Port::ReadResult MemoryPort::read(std::span<char> buffer) {
   if (readsFail_) return {true, 0};

@@ -13,9 +13,11 @@ class Port {
  public:
   virtual ~Port() = default;
 
-  // Standard input and standard output are both terminals: they then share one
-  // console unit, and input follows the terminal's rules.
-  [[nodiscard]] virtual bool isTerminal() const = 0;
+  // Standard input is a terminal: input follows the terminal's rules, whatever standard
+  // output is.
+  [[nodiscard]] virtual bool inputIsTerminal() const = 0;
+  // Standard output is a terminal. When both are, they share one console unit.
+  [[nodiscard]] virtual bool outputIsTerminal() const = 0;
 
   // One read of up to buffer.size() bytes. From a terminal: one line as the
   // terminal's line editing delivers it (or what was typed before Ctrl-D). From
@@ -33,6 +35,10 @@ class Port {
 
   // All of `bytes` to standard error; failures are ignored.
   virtual void writeError(std::string_view bytes) = 0;
+
+  // Throws away what was typed at the terminal but not yet read, so that none of it
+  // reaches the program that reads the terminal next (the shell).
+  virtual void discardTypedAhead() = 0;
 
   // Ends the run with this exit status.
   [[noreturn]] virtual void exit(int status) = 0;

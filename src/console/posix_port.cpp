@@ -2,20 +2,25 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
 
+// WASI has no terminal control, so no input queue to flush.
+#ifndef __wasi__
+#include <termios.h>
+#define TESTG_HAS_TERMIOS 1
+#endif
+
 namespace testg::console {
 
-PosixPort::PosixPort() : terminal_(::isatty(0) == 1 && ::isatty(1) == 1) {}
+PosixPort::PosixPort() : inputTerminal_(::isatty(0) == 1), outputTerminal_(::isatty(1) == 1) {}
 
 Port::ReadResult PosixPort::read(std::span<char> buffer) {
   // A terminal in canonical mode delivers one line (or what was typed before Ctrl-D)
   // per read(2).
-  if (terminal_) {
+  if (inputTerminal_) {
     for (;;) {
       const ssize_t got = ::read(0, buffer.data(), buffer.size());
       if (got >= 0) return {false, static_cast<std::size_t>(got)};
@@ -84,6 +89,12 @@ void PosixPort::writeError(std::string_view bytes) {
     if (put <= 0) return;
     done += static_cast<std::size_t>(put);
   }
+}
+
+void PosixPort::discardTypedAhead() {
+#ifdef TESTG_HAS_TERMIOS
+  static_cast<void>(::tcflush(0, TCIFLUSH));
+#endif
 }
 
 void PosixPort::exit(int status) { ::_exit(status); }

@@ -11,14 +11,17 @@ namespace testg::console {
 class PosixPort final : public Port {
  public:
   PosixPort();
-  [[nodiscard]] bool isTerminal() const override { return terminal_; }
+  [[nodiscard]] bool inputIsTerminal() const override { return inputTerminal_; }
+  [[nodiscard]] bool outputIsTerminal() const override { return outputTerminal_; }
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
+  void discardTypedAhead() override;
   [[noreturn]] void exit(int status) override;
 
  private:
-  bool terminal_;
+  bool inputTerminal_;
+  bool outputTerminal_;
   // Bytes that read(2) returned beyond the line feed where a read stops: a file or a
   // pipe may deliver several lines at once, but each read hands out at most one.
   std::array<char, 4096> ahead_{};

@@ -135,5 +135,37 @@ TEST(ReportMathError, EachConditionWithOneFinalLineEnd) {
   }
 }
 
+// Lines typed ahead at a terminal are thrown away by every end of the run, so that no
+// program reading the terminal afterwards gets them; from a file nothing is touched.
+TEST(EndOfRun, EveryEndDiscardsWhatWasTypedAheadAtATerminalOnly) {
+  const std::function<void(ConsoleOut&)> ends[] = {
+      [](ConsoleOut& out) { endRun(out); },
+      [](ConsoleOut& out) { reportIoError(out, Statement::read, IoError::invalidReal); },
+      [](ConsoleOut& out) { reportMathError(out, MathCondition::overflow); },
+  };
+  struct Row {
+    bool inputTerminal;
+    bool outputTerminal;
+    std::string_view unread;
+  };
+  const Row rows[] = {
+      {true, true, ""},
+      {true, false, ""},
+      {false, true, "125.430\n10.00\n"},
+      {false, false, "125.430\n10.00\n"},
+  };
+  for (const auto& end : ends) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.inputTerminal);
+      SCOPED_TRACE(row.outputTerminal);
+      MemoryPort port("125.430\n10.00\n", row.inputTerminal, row.outputTerminal);
+      ConsoleOut out(port);
+      out.writeRecord({"PROMPT"});
+      EXPECT_THROW(end(out), MemoryPort::RunEnded);
+      EXPECT_EQ(port.unread(), row.unread);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace testg::console

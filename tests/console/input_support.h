@@ -30,11 +30,13 @@ inline std::optional<int> reportedReadFailure(const MemoryPort& port) {
   return value;
 }
 
-// A console over `input`, with the input statements of a run.
+// A console over `input`, with the input statements of a run; `terminal` makes
+// standard input and standard output one terminal.
 class Console {
  public:
-  explicit Console(std::string_view input, bool terminal = false)
-      : port_(input, terminal), out_(port_), in_(out_) {}
+  explicit Console(std::string_view input, bool terminal = false) : Console(input, terminal, terminal) {}
+  Console(std::string_view input, bool inputTerminal, bool outputTerminal)
+      : port_(input, inputTerminal, outputTerminal), out_(port_), in_(out_) {}
 
   MemoryPort& port() { return port_; }
   ConsoleOut& out() { return out_; }

@@ -1,6 +1,6 @@
 // Input on a shared console: the pending line end of the prompt is written when the
 // statement starts and counts as done once the typed line is taken in; a line longer
-// than the buffer cannot be read from a terminal.
+// than the buffer cannot be read from a terminal, whatever standard output is.
 
 #include <gtest/gtest.h>
 
@@ -37,16 +37,26 @@ TEST(InputTerminal, StatementWithoutPendingLineEndWritesNothing) {
   EXPECT_EQ(console.port().out(), "");
 }
 
-TEST(InputTerminal, RedirectedInputLeavesThePendingLineEndAlone) {
-  Console console("6\n", false);
-  console.out().writeRecord({"PROMPT"});
-  std::int32_t n = 0;
-  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
-  EXPECT_EQ(n, 6);
-  EXPECT_EQ(console.port().out(), "PROMPT");
-  EXPECT_TRUE(console.out().lineEndPending());
-  console.out().writeRecord({"NEXT"});
-  EXPECT_EQ(console.port().out(), "PROMPT\r\nNEXT");
+// Only a shared console writes and clears the pending line end on input: a terminal
+// alone on either side leaves it to the next output line.
+TEST(InputTerminal, EitherStreamRedirectedLeavesThePendingLineEndAlone) {
+  struct Row {
+    bool inputTerminal;
+    bool outputTerminal;
+  };
+  for (const Row row : {Row{false, false}, Row{true, false}, Row{false, true}}) {
+    SCOPED_TRACE(row.inputTerminal);
+    SCOPED_TRACE(row.outputTerminal);
+    Console console("6\n", row.inputTerminal, row.outputTerminal);
+    console.out().writeRecord({"PROMPT"});
+    std::int32_t n = 0;
+    ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(console.port().out(), "PROMPT");
+    EXPECT_TRUE(console.out().lineEndPending());
+    console.out().writeRecord({"NEXT"});
+    EXPECT_EQ(console.port().out(), "PROMPT\r\nNEXT");
+  }
 }
 
 // Whether the report is followed by a line end tells how far the statement got: a bad
@@ -93,18 +103,19 @@ TEST(InputTerminal, LineLongerThanTheBufferOverflowsOnlyOnATerminal) {
   const std::string tooLong = std::string(1, '1').append(140, ' ').append(1, '\n');
   struct Row {
     const std::string& input;
-    bool terminal;
+    bool inputTerminal;
+    bool outputTerminal;
     int code;  // 0: reads 1
   };
   const Row rows[] = {
-      {fits, true, 0},
-      {tooLong, true, 6407},
-      {tooLong, false, 0},
+      {fits, true, true, 0},     {tooLong, true, true, 6407}, {tooLong, true, false, 6407},
+      {tooLong, false, true, 0}, {tooLong, false, false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input.size());
-    SCOPED_TRACE(row.terminal);
-    Console console(row.input, row.terminal);
+    SCOPED_TRACE(row.inputTerminal);
+    SCOPED_TRACE(row.outputTerminal);
+    Console console(row.input, row.inputTerminal, row.outputTerminal);
     std::int32_t n = 0;
     const bool read = console.run([&](ConsoleIn& in) { in.readInteger(n); });
     if (row.code == 0) {

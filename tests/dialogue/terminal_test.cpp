@@ -1,16 +1,23 @@
 // The program on a pseudo-terminal, typed at as a person would: each line is typed only
 // once its prompt is on the screen, and the test reads what the screen gets.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +27,9 @@ namespace {
 
 class Terminal {
  public:
-  Terminal() {
+  // With `outputPath`, standard output goes to that file and only standard input and
+  // standard error are the terminal.
+  explicit Terminal(const char* outputPath = nullptr) {
     termios settings{};
     ::cfmakeraw(&settings);
     // Canonical input with echo, as a terminal normally is; output unchanged, so the
@@ -30,11 +39,21 @@ class Terminal {
     settings.c_cc[VEOF] = 4;
     settings.c_cc[VMIN] = 1;
     child_ = ::forkpty(&master_, nullptr, &settings, nullptr);
-    if (child_ == 0) testg::testing::execProgram();
+    if (child_ == 0) {
+      if (outputPath != nullptr) ::dup2(::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+      testg::testing::execProgram();
+    }
+    // The test's own hold on the terminal, as the shell that started the program has:
+    // it outlives the program, and shows what the program left in the input queue.
+    if (child_ > 0) terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
   }
   ~Terminal() {
+    if (terminal_ >= 0) ::close(terminal_);
     if (master_ >= 0) ::close(master_);
-    if (child_ > 0 && status_ < 0) ::waitpid(child_, nullptr, 0);
+    if (child_ > 0 && status_ < 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
   }
 
   // Reads the screen until `text` has appeared after what was already seen, for at most
@@ -61,14 +80,38 @@ class Terminal {
     ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
-  // Reads everything until the program has ended, and returns its exit status.
+  // Reads the screen until the program has ended, for at most ten seconds, and returns
+  // its exit status (that of SIGKILL when it was still running then).
   int finish() {
-    while (readSome(10000)) {
-    }
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(10);
     int raw = 0;
-    ::waitpid(child_, &raw, 0);
+    for (;;) {
+      while (readSome(50)) {
+      }
+      if (::waitpid(child_, &raw, WNOHANG) == child_) break;
+      if (steady_clock::now() > deadline) {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, &raw, 0);
+        break;
+      }
+    }
+    while (readSome(200)) {  // the last bytes the program wrote
+    }
     status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return status_;
+  }
+
+  // Bytes in the terminal's input queue: what the shell would read next.
+  int queuedInput() const {
+    int count = -1;
+    if (::ioctl(terminal_, FIONREAD, &count) != 0) return -1;
+    return count;
+  }
+  // True when a reader that starts now gets nothing: the read would have to wait.
+  bool nothingToRead() const {
+    char byte = 0;
+    return ::read(terminal_, &byte, 1) < 0 && errno == EAGAIN;
   }
 
   const std::string& screen() const { return screen_; }
@@ -85,6 +128,7 @@ class Terminal {
   }
 
   int master_ = -1;
+  int terminal_ = -1;
   pid_t child_ = -1;
   int status_ = -1;
   std::string screen_;
@@ -138,6 +182,89 @@ TEST(Terminal, CtrlDOnAnEmptyLineEndsTheInputWithOneLineEndAfterTheReport) {
                                "\r\n\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n\r\n";
   const std::string& screen = terminal.screen();
   EXPECT_TRUE(screen.ends_with(expected)) << screen;
+}
+
+// A column pasted at once, or lines typed ahead, are meant for the program: whatever of
+// them the run has not read when it ends is thrown away, never left for the shell.
+TEST(Terminal, LinesTypedAheadDoNotOutliveTheRun) {
+  struct Step {
+    std::string_view prompt;
+    std::string keys;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    int status;
+    std::string_view report;
+  };
+  const std::string leftOver = "125.430\n10.00\n9.97\nls\necho pasted\n";
+  const Row rows[] = {
+      {"an invalid value",
+       {{kSizePrompt, "8\n"}, {"DELLE OSSERVAZIONI....", "10.02\n10.05\n125.4e5x\n" + leftOver}},
+       1,
+       "run-time error F6103: READ(CON)\r\n- invalid REAL\r\n"},
+      {"an overlong line",
+       {{kSizePrompt, "1" + std::string(140, ' ') + "\n" + leftOver}},
+       1,
+       "run-time error F6407: READ(CON)\r\n- terminal buffer overflow\r\n"},
+      {"the closing answer",
+       {{kSizePrompt, "3\n"},
+        {"DELLE OSSERVAZIONI....", "5\n5\n5\n"},
+        {"TEST (0.01 OPPURE 0.05)....", "0.05\n"},
+        {"                  0......PER USCIRE", "0\n" + leftOver}},
+       0,
+       "Stop - Program terminated.\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Terminal terminal;
+    for (const Step& step : row.steps) {
+      ASSERT_TRUE(terminal.waitForPrompt(step.prompt));
+      terminal.type(step.keys);
+    }
+    EXPECT_EQ(terminal.finish(), row.status);
+    EXPECT_NE(terminal.screen().find(row.report), std::string::npos) << terminal.screen();
+    EXPECT_EQ(terminal.queuedInput(), 0);
+    EXPECT_TRUE(terminal.nothingToRead());
+  }
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A terminal as standard input alone still delivers what the operator typed, one read
+// for each line or each Ctrl-D: `2` and Ctrl-D is the size 2 on its own. Standard output
+// then gets the same bytes as with input from a file, since only a shared console
+// writes the pending line end when input starts.
+TEST(Terminal, InputAloneFromATerminalIsReadLineByLine) {
+  const std::string outputPath = std::string(::testing::TempDir()) + "testg-terminal-input-alone.out";
+  Terminal terminal(outputPath.c_str());
+  terminal.type("2\x04");
+  terminal.type("3\n5\n5\n5\n0.05\n0\n");
+  EXPECT_EQ(terminal.finish(), 0);
+  const testg::testing::ProgramResult fromFile = testg::testing::runProgram("2\n3\n5\n5\n5\n0.05\n0\n");
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fileText(outputPath), fromFile.out);
+  EXPECT_NE(fromFile.out.find("CAMPIONE NON SIGNIFICATIVO!"), std::string::npos);
+  std::remove(outputPath.c_str());
+}
+
+TEST(Terminal, InputAloneFromATerminalStillOverflowsOnALongLine) {
+  const std::string outputPath = std::string(::testing::TempDir()) + "testg-terminal-overflow.out";
+  Terminal terminal(outputPath.c_str());
+  terminal.type("1" + std::string(140, ' ') + "\n");
+  EXPECT_EQ(terminal.finish(), 1);
+  EXPECT_TRUE(
+      terminal.screen().ends_with("\r\nrun-time error F6407: READ(CON)\r\n- terminal buffer overflow\r\n"))
+      << terminal.screen();
+  // The prompt's line end was left pending by the input statement and written once,
+  // when the run ended.
+  const std::string out = fileText(outputPath);
+  EXPECT_TRUE(out.ends_with(std::string(kSizePrompt) + "\r\n")) << out;
+  EXPECT_FALSE(out.ends_with("\r\n\r\n"));
+  std::remove(outputPath.c_str());
 }
 
 }  // namespace
