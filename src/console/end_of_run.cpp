@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -16,8 +15,6 @@ namespace {
 
 struct IoErrorText {
   IoError code;
-  // Read through the iterator in ioErrorText, which cppcheck does not follow.
-  // cppcheck-suppress unusedStructMember
   std::string_view text;
 };
 
@@ -59,14 +56,23 @@ constexpr std::string_view kUnitName = "CON";
 constexpr int kNormalStatus = 0;
 constexpr int kStatementFailureStatus = 1;
 
+// The tables are searched entry by entry, with references to the entries: nothing here
+// depends on the type of the library's array iterators (a raw pointer in some libraries,
+// a class in others).
 std::string_view ioErrorText(IoError code) {
-  const auto* entry = std::ranges::find(kIoErrorTexts, code, &IoErrorText::code);
-  return entry != kIoErrorTexts.end() ? entry->text : std::string_view{};
+  for (const IoErrorText& entry : kIoErrorTexts) {
+    // cppcheck-suppress useStlAlgorithm
+    if (entry.code == code) return entry.text;
+  }
+  return {};
 }
 
 const MathConditionText& mathConditionText(MathCondition condition) {
-  const auto* entry = std::ranges::find(kMathConditionTexts, condition, &MathConditionText::condition);
-  return entry != kMathConditionTexts.end() ? *entry : kMathConditionTexts.back();
+  for (const MathConditionText& entry : kMathConditionTexts) {
+    // cppcheck-suppress useStlAlgorithm
+    if (entry.condition == condition) return entry;
+  }
+  return kMathConditionTexts.back();
 }
 
 // One report, gathered so that it reaches standard error in one write. The longest is

@@ -35,16 +35,18 @@ std::string tempPath(const char* tag) {
 }  // namespace
 
 void execProgram() {
+  const char* program = std::getenv("TESTG_PROGRAM");
+  if (program == nullptr || *program == '\0') program = TESTG_BINARY;
   std::vector<std::string> words;
   if (const char* runner = std::getenv("TESTG_RUNNER")) {
     std::istringstream text(runner);
     for (std::string word; text >> word;) words.push_back(word);
   }
   if (words.empty()) {
-    ::execl(TESTG_BINARY, TESTG_BINARY, static_cast<char*>(nullptr));
+    ::execl(program, program, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  words.emplace_back(TESTG_BINARY);
+  words.emplace_back(program);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

@@ -23,8 +23,9 @@ ProgramResult runProgram(std::string_view input, InputMode inputMode = InputMode
 // Replaces the calling process (a child forked by a test) with the built program. When
 // TESTG_RUNNER is set, its blank-separated words are executed with the program as their
 // last argument, so that a program built for another machine runs under an emulator,
-// e.g. TESTG_RUNNER="qemu-aarch64 -L /usr/aarch64-linux-gnu". Exits with 127 when the
-// exec fails.
+// e.g. TESTG_RUNNER="qemu-aarch64 -L /usr/aarch64-linux-gnu". TESTG_PROGRAM, when set,
+// names the program in place of the one built with the tests, e.g. a testg.wasm with
+// TESTG_RUNNER="node web/testg-node.mjs". Exits with 127 when the exec fails.
 [[noreturn]] void execProgram();
 
 // The text with every "\n" turned into the console's line end "\r\n".

@@ -45,7 +45,7 @@ TEST(Session, ByteByBytePipeGivesTheSameBytesAsAFile) {
   }
 }
 
-TEST(Session, ConsoleFaults) {
+TEST(Session, OutputFaults) {
   const std::string input = golden("road", ".in");
 
   const ProgramResult full = runProgram(input, InputMode::file, OutputMode::deviceFull);
@@ -56,8 +56,10 @@ TEST(Session, ConsoleFaults) {
   EXPECT_EQ(readOnly.err,
             crlf("\nrun-time error F6421: WRITE(CON)\n- file read-only or locked against writing\n"));
   EXPECT_EQ(readOnly.status, 1);
+}
 
-  const ProgramResult closed = runProgram(input, InputMode::closed);
+TEST(Session, ClosedInput) {
+  const ProgramResult closed = runProgram(golden("road", ".in"), InputMode::closed);
   EXPECT_EQ(closed.err,
             crlf("\nrun-time error F6500: READ(CON)\n- file not open for reading or file locked\n"));
   EXPECT_EQ(closed.status, 1);

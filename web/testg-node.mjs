@@ -1,0 +1,52 @@
+#!/usr/bin/env node
+// Runs testg.wasm under Node's WASI as an ordinary command-line program: its standard
+// input, output and error are this process's own descriptors 0, 1 and 2 (a terminal
+// stays a terminal, a file or a pipe stays one), and this process exits with the
+// program's exit status.
+// Usage: node web/testg-node.mjs [path/to/testg.wasm]   (default: build-wasm/testg.wasm
+// in the source tree)
+import { readFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// Node announces its WASI as experimental on standard error; the program's standard
+// error must carry only the program's own bytes.
+const emitWarning = process.emitWarning;
+process.emitWarning = (warning, ...rest) => {
+  const type = typeof rest[0] === 'string' ? rest[0] : rest[0]?.type;
+  if (type === 'ExperimentalWarning' && String(warning).includes('WASI')) return;
+  emitWarning.call(process, warning, ...rest);
+};
+const { WASI } = await import('node:wasi');
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..');
+const modulePath = process.argv[2] ?? join(root, 'build-wasm', 'testg.wasm');
+
+let module;
+try {
+  module = await WebAssembly.compile(await readFile(modulePath));
+} catch (error) {
+  process.stderr.write(`testg-node: ${modulePath}: ${error.message}\n`);
+  process.exit(127);
+}
+
+const wasi = new WASI({
+  version: 'preview1',
+  args: ['testg'],
+  env: {},
+  stdin: 0,
+  stdout: 1,
+  stderr: 2,
+  returnOnExit: true,
+});
+const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+
+let status;
+try {
+  status = wasi.start(instance);
+} catch (error) {
+  // A trap inside the module: the program did not end by itself.
+  process.stderr.write(`testg-node: ${error.message}\n`);
+  status = 134;
+}
+process.exit(status);
