@@ -34,7 +34,7 @@ std::string tempPath(const char* tag) {
 
 }  // namespace
 
-void execProgram() {
+void execProgram(std::span<const std::string> arguments) {
   const char* program = std::getenv("TESTG_PROGRAM");
   if (program == nullptr || *program == '\0') program = TESTG_BINARY;
   std::vector<std::string> words;
@@ -42,14 +42,16 @@ void execProgram() {
     std::istringstream text(runner);
     for (std::string word; text >> word;) words.push_back(word);
   }
-  if (words.empty()) {
-    ::execl(program, program, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const bool runnerGiven = !words.empty();
   words.emplace_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  if (!runnerGiven) {
+    ::execv(program, argv.data());
+    ::_exit(127);
+  }
   ::execvp(argv[0], argv.data());
   ::_exit(127);
 }
@@ -63,7 +65,10 @@ std::string crlf(std::string_view text) {
   return result;
 }
 
-ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode outputMode) {
+namespace {
+
+ProgramResult run(std::span<const std::string> arguments, std::string_view input, InputMode inputMode,
+                  OutputMode outputMode) {
   const std::string inPath = tempPath("in");
   const std::string outPath = tempPath("out");
   const std::string errPath = tempPath("err");
@@ -104,7 +109,7 @@ ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode
         ::close(0);
         break;
     }
-    execProgram();
+    execProgram(arguments);
   }
 
   if (inputMode == InputMode::pipeByteByByte) {
@@ -130,6 +135,17 @@ ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode outputMode) {
+  return run({}, input, inputMode, outputMode);
+}
+
+ProgramResult runProgramWith(std::span<const std::string> arguments, std::string_view input,
+                             OutputMode outputMode) {
+  return run(arguments, input, InputMode::file, outputMode);
 }
 
 }  // namespace testg::testing

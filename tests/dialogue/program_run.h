@@ -2,6 +2,7 @@
 
 // Runs the built program as a separate process and collects what it writes.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,14 +20,18 @@ enum class OutputMode { file, deviceFull, readOnly };
 
 ProgramResult runProgram(std::string_view input, InputMode inputMode = InputMode::file,
                          OutputMode outputMode = OutputMode::file);
+// The program with these command-line arguments, standard input from a file.
+ProgramResult runProgramWith(std::span<const std::string> arguments, std::string_view input = "",
+                             OutputMode outputMode = OutputMode::file);
 
 // Replaces the calling process (a child forked by a test) with the built program. When
 // TESTG_RUNNER is set, its blank-separated words are executed with the program as their
 // last argument, so that a program built for another machine runs under an emulator,
 // e.g. TESTG_RUNNER="qemu-aarch64 -L /usr/aarch64-linux-gnu". TESTG_PROGRAM, when set,
 // names the program in place of the one built with the tests, e.g. a testg.wasm with
-// TESTG_RUNNER="node web/testg-node.mjs". Exits with 127 when the exec fails.
-[[noreturn]] void execProgram();
+// TESTG_RUNNER="node web/testg-node.mjs". `arguments` follow the program. Exits with 127
+// when the exec fails.
+[[noreturn]] void execProgram(std::span<const std::string> arguments = {});
 
 // The text with every "\n" turned into the console's line end "\r\n".
 std::string crlf(std::string_view text);
