@@ -3,8 +3,8 @@
 // input, output and error are this process's own descriptors 0, 1 and 2 (a terminal
 // stays a terminal, a file or a pipe stays one), and this process exits with the
 // program's exit status.
-// Usage: node web/testg-node.mjs [path/to/testg.wasm]   (default: build-wasm/testg.wasm
-// in the source tree)
+// Usage: node web/testg-node.mjs [path/to/testg.wasm [ARGUMENT...]]   (default:
+// build-wasm/testg.wasm in the source tree); the arguments go to the program.
 import { readFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -32,7 +32,7 @@ try {
 
 const wasi = new WASI({
   version: 'preview1',
-  args: ['testg'],
+  args: ['testg', ...process.argv.slice(3)],
   env: {},
   stdin: 0,
   stdout: 1,
