@@ -36,9 +36,7 @@ stats::Sample makeSample(bool gross) {
   return sample;
 }
 
-std::span<const double> observations(const stats::Sample& sample) {
-  return std::span<const double>(sample).subspan(1, static_cast<std::size_t>(kN));
-}
+std::span<const double> observations(const stats::Sample& sample) { return sample.first(kN); }
 
 void BM_computeSummary(benchmark::State& state) {
   const stats::Sample sample = makeSample(false);
@@ -70,7 +68,8 @@ void BM_runGTest(benchmark::State& state) {
     stats::TestStorage storage{};
     MemoryPort port("");
     ConsoleOut out(port);
-    stats::runGTest({sample, kN, stats::kLevel05, summaries, criticalValues, storage}, out);
+    stats::GTestCycle cycle(sample, kN, stats::kLevel05, summaries, criticalValues, storage);
+    stats::runGTest(cycle, out);
     bytes = port.out().size();
     benchmark::DoNotOptimize(sample);
     benchmark::DoNotOptimize(summaries);

@@ -1,7 +1,5 @@
 #include "dialogue/dialogue.h"
 
-#include <span>
-
 #include "console/console.h"
 #include "console/posix_port.h"
 
@@ -107,7 +105,7 @@ void resetCycle(RunState& state) {
     state.summaries[i] = stats::SampleSummary{};
     state.test.gRatios[i] = 0.0;
   }
-  for (std::int32_t i = 1; i <= 2 * state.N; ++i) state.test.deviations[i] = 0.0;
+  for (std::int32_t i = 1; i <= 2 * state.N; ++i) state.test.deviations.slots[i] = 0.0;
   state.test.purgeCount = 0;
   state.test.topRemoved = 0;
   state.test.bottomRemoved = 0;
@@ -132,13 +130,13 @@ void runDialogue(console::Port& port) {
     readObservations(state, out, in);
 
     stats::loadCriticalValues(state.criticalValues);
-    state.summaries[state.N] = stats::computeSummary(
-        std::span<const double>(state.sample).subspan(1, static_cast<std::size_t>(state.N)), out);
+    state.summaries[state.N] = stats::computeSummary(state.sample.first(state.N), out);
     stats::printSummaryReport(state.summaries[state.N], out);
 
     readLevel(state, out, in);
-    stats::runGTest({state.sample, state.N, state.level, state.summaries, state.criticalValues, state.test},
-                    out);
+    stats::GTestCycle cycle(state.sample, state.N, state.level, state.summaries, state.criticalValues,
+                            state.test);
+    stats::runGTest(cycle, out);
     resetCycle(state);
     askForAnotherSample(state, out, in);
   } while (state.answer == 1);

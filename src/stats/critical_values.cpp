@@ -1,5 +1,4 @@
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "stats/stats.h"
@@ -28,18 +27,14 @@ void loadCriticalValues(CriticalValueTables& tables) {
   // Sizes 1 and 2 are never tested; their entries stay 0.
   tables.level05[1] = 0.0;
   tables.level05[2] = 0.0;
-  for (const CriticalValueRow& row : kCriticalValues)
-    tables.level05[static_cast<std::size_t>(row.n)] = row.at05;
+  for (const CriticalValueRow& row : kCriticalValues) tables.level05[row.n] = row.at05;
   tables.level01[1] = 0.0;
   tables.level01[2] = 0.0;
-  for (const CriticalValueRow& row : kCriticalValues)
-    tables.level01[static_cast<std::size_t>(row.n)] = row.at01;
+  for (const CriticalValueRow& row : kCriticalValues) tables.level01[row.n] = row.at01;
 }
 
-// Level 0.01 is the level equal, as a single, to 0.01; any other level reads 0.05.
 double criticalValue(const CriticalValueTables& tables, SignificanceLevel level, std::int32_t n) {
-  const CriticalValueTable& table = level == kLevel01 ? tables.level01 : tables.level05;
-  return table[static_cast<std::size_t>(n)];
+  return tables.forLevel(level)[n];
 }
 
 }  // namespace testg::stats

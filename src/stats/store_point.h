@@ -17,7 +17,7 @@ inline double store(numeric::Extended x, console::ConsoleOut& out) {
 }
 
 // A stored double, widened exactly for further arithmetic.
-inline numeric::Extended ext(double stored) { return numeric::Extended::fromDouble(stored); }
+inline numeric::Extended widen(double stored) { return numeric::Extended::fromDouble(stored); }
 
 // The deviation of an observation x from a mean M, |x - M|: the difference formed in
 // the extended format, its absolute value stored as a double.

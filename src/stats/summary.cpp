@@ -15,34 +15,33 @@ using numeric::Extended;
 // decide the last bits that the reports print and that the test compares.
 SampleSummary computeSummary(std::span<const double> values, ConsoleOut& out) {
   const auto n = static_cast<std::int32_t>(values.size());
-  const auto x = [&values](std::int32_t i) { return ext(values[static_cast<std::size_t>(i - 1)]); };
   SampleSummary result;
 
   // 1. Sum, each partial sum stored: x1 + x2, then xi + S.
-  double S = store(x(1) + x(2), out);
-  for (std::int32_t i = 3; i <= n; ++i) S = store(x(i) + ext(S), out);
+  double S = store(widen(values[0]) + widen(values[1]), out);
+  for (std::size_t i = 2; i < values.size(); ++i) S = store(widen(values[i]) + widen(S), out);
 
   // 2. Mean.
-  result.M = store(ext(S) / Extended::fromInt(n), out);
+  result.M = store(widen(S) / Extended::fromInt(n), out);
 
   // 3. Sum of squared differences: the difference and its square stay extended, only
   //    each partial sum Q is stored.
-  const Extended M = ext(result.M);
-  const auto squaredDifference = [&](std::int32_t i) {
-    const Extended d = x(i) - M;
+  const Extended M = widen(result.M);
+  const auto squaredDifference = [&M](double x) {
+    const Extended d = widen(x) - M;
     return d * d;
   };
-  double Q = store(squaredDifference(1), out);
-  for (std::int32_t i = 2; i <= n; ++i) Q = store(squaredDifference(i) + ext(Q), out);
+  double Q = store(squaredDifference(values[0]), out);
+  for (std::size_t i = 1; i < values.size(); ++i) Q = store(squaredDifference(values[i]) + widen(Q), out);
 
   // 4. Variance, the divisor n - 1 formed as an integer.
-  result.VAR = store(ext(Q) / Extended::fromInt(n - 1), out);
+  result.VAR = store(widen(Q) / Extended::fromInt(n - 1), out);
 
   // 5. E.Q.M. from the stored variance.
-  result.EQM = store(sqrt(ext(result.VAR)), out);
+  result.EQM = store(sqrt(widen(result.VAR)), out);
 
   // 6. E.Q.M.M., dividing by the square root of n kept extended.
-  result.EQMM = store(ext(result.EQM) / sqrt(Extended::fromInt(n)), out);
+  result.EQMM = store(widen(result.EQM) / sqrt(Extended::fromInt(n)), out);
   return result;
 }
 

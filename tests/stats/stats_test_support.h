@@ -28,13 +28,12 @@ struct SampleRun {
 
   SampleRun(const std::vector<double>& observations, SignificanceLevel chosenLevel)
       : N(static_cast<std::int32_t>(observations.size())), level(chosenLevel) {
-    for (std::size_t i = 0; i < observations.size(); ++i) sample[i + 1] = observations[i];
+    for (std::int32_t i = 1; i <= N; ++i) sample[i] = observations[static_cast<std::size_t>(i - 1)];
     loadCriticalValues(criticalValues);
-    summaries[static_cast<std::size_t>(N)] =
-        computeSummary(std::span<const double>(&sample[1], observations.size()), out);
+    summaries[N] = computeSummary(sample.first(N), out);
   }
 
-  TestInput input() { return {sample, N, level, summaries, criticalValues, storage}; }
+  GTestCycle cycle() { return {sample, N, level, summaries, criticalValues, storage}; }
 };
 
 // Lines as a non-terminal console writes them: each line after the first is preceded

@@ -12,91 +12,81 @@ namespace testg::stats {
 using console::ConsoleOut;
 using console::OutputItem;
 
-double deviation(double x, double M, ConsoleOut& out) { return store(abs(ext(x) - ext(M)), out); }
+double deviation(double x, double M, ConsoleOut& out) { return store(abs(widen(x) - widen(M)), out); }
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
-
-bool isLevel01(SignificanceLevel level) { return level == kLevel01; }
-
-FlagTable& chosenFlags(const TestInput& input) {
-  return isLevel01(input.level) ? input.storage.flags01 : input.storage.flags05;
-}
-
 void setFlag(FlagTable& flags, std::int32_t n, bool flagged, double candidate) {
-  flags.flagged[at(n)] = flagged;
-  flags.value[at(n)] = flagged ? candidate : 0.0;
+  flags.flagged[n] = flagged;
+  flags.value[n] = flagged ? candidate : 0.0;
 }
 
-// The test at one size: the candidate is the extreme with the larger stored deviation,
-// the largest value on a tie. G is stored before it is compared.
+// The test at size n on the sample under test: the candidate is the extreme with the
+// larger stored deviation, the largest value on a tie. G is stored before it is
+// compared.
 struct Candidate {
   double value;
   double G;
 };
-Candidate testExtremes(const TestInput& input, std::int32_t n, double EQM, ConsoleOut& out) {
-  const TestStorage& s = input.storage;
-  const std::int32_t N = input.N;
-  const std::int32_t t = s.topRemoved;
-  const std::int32_t b = s.bottomRemoved;
-  const double top = s.deviations[at(t + 1)];
-  const double bottom = s.deviations[at(2 * N - b)];
+Candidate testExtremes(GTestCycle& cycle, std::int32_t n, double EQM, ConsoleOut& out) {
+  const double top = cycle.topDeviation();
+  const double bottom = cycle.bottomDeviation();
   const bool takeTop = bottom <= top;
-  const double G = store(ext(takeTop ? top : bottom) / ext(EQM), out);
-  input.storage.gRatios[at(n)] = G;
-  return {takeTop ? input.sample[at(t + 1)] : input.sample[at(N - b)], G};
+  const double G = store(widen(takeTop ? top : bottom) / widen(EQM), out);
+  cycle.storage.gRatios[n] = G;
+  return {cycle.X[takeTop ? cycle.largest() : cycle.smallest()], G};
 }
 
 // Descending order; equal values keep their order (the order of exchange passes that
 // never exchange equal values, reached here by insertion with fewer comparisons).
 void sortDescending(Sample& X, std::int32_t N) {
   for (std::int32_t i = 2; i <= N; ++i) {
-    const double value = X[at(i)];
+    const double value = X[i];
     std::int32_t j = i - 1;
-    for (; j >= 1 && X[at(j)] < value; --j) X[at(j + 1)] = X[at(j)];
-    X[at(j + 1)] = value;
+    for (; j >= 1 && X[j] < value; --j) X[j + 1] = X[j];
+    X[j + 1] = value;
   }
 }
 
 // The purge at the chosen level: remove the flagged extreme, summarise what is left,
 // test again, down to a sample of 3 values.
-void purge(const TestInput& input, ConsoleOut& out) {
-  TestStorage& s = input.storage;
-  const Sample& X = input.sample;
-  const std::int32_t N = input.N;
-  FlagTable& F = chosenFlags(input);
+void purge(GTestCycle& cycle, ConsoleOut& out) {
+  TestStorage& s = cycle.storage;
+  const Sample& X = cycle.X;
+  const std::int32_t N = cycle.N;
   s.purgeCount = 0;
   s.topRemoved = 0;
   s.bottomRemoved = 0;
   std::array<double, kMaxSize> remaining{};
   for (;;) {
     const std::int32_t n = N - s.purgeCount;
-    if (!F.flagged[at(n)]) return;
-    const std::int32_t t = s.topRemoved;
-    const std::int32_t b = s.bottomRemoved;
+    if (!cycle.flags.flagged[n]) return;
     // The same comparison of the same stored deviations that chose the flagged value.
-    const bool removeTop = s.deviations[at(2 * N - b)] <= s.deviations[at(t + 1)];
+    const bool removeTop = cycle.bottomDeviation() <= cycle.topDeviation();
+    // The ends of the purged sample.
+    const std::int32_t top = removeTop ? cycle.largest() + 1 : cycle.largest();
+    const std::int32_t bottom = removeTop ? cycle.smallest() : cycle.smallest() - 1;
 
     // The purged sample in its summation order: after removing the largest, the rest
     // from the largest down; after removing the smallest, the new smallest first.
     std::size_t count = 0;
     if (removeTop) {
-      for (std::int32_t i = t + 2; i <= N - b; ++i) remaining[count++] = X[at(i)];
+      for (std::int32_t i = top; i <= bottom; ++i) remaining[count++] = X[i];
     } else {
-      remaining[count++] = X[at(N - b - 1)];
-      for (std::int32_t i = t + 1; i <= N - b - 2; ++i) remaining[count++] = X[at(i)];
+      remaining[count++] = X[bottom];
+      for (std::int32_t i = top; i <= bottom - 1; ++i) remaining[count++] = X[i];
     }
-    const SampleSummary& purged = input.summaries[at(n - 1)] =
+    const SampleSummary& purged = cycle.summaries[n - 1] =
         computeSummary(std::span<const double>(remaining.data(), count), out);
 
-    // Both extremes get new deviations, since the mean has changed.
+    // Both ends get new deviations, since the mean has changed; the new end first.
+    DeviationStore& d = s.deviations;
     if (removeTop) {
-      s.deviations[at(t + 2)] = deviation(X[at(t + 2)], purged.M, out);
-      s.deviations[at(2 * N - b)] = deviation(X[at(N - b)], purged.M, out);
+      d.whileLargest(top) = deviation(X[top], purged.M, out);
+      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, out);
     } else {
-      s.deviations[at(2 * N - b - 1)] = deviation(X[at(N - b - 1)], purged.M, out);
-      s.deviations[at(t + 1)] = deviation(X[at(t + 1)], purged.M, out);
+      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, out);
+      d.whileLargest(top) = deviation(X[top], purged.M, out);
     }
     // A purged sample without spread is the final one: nothing is tested at its size.
     if (purged.EQM == 0.0) return;
@@ -109,56 +99,55 @@ void purge(const TestInput& input, ConsoleOut& out) {
     } else {
       s.bottomRemoved += 1;
     }
-    const Candidate candidate = testExtremes(input, n - 1, purged.EQM, out);
-    setFlag(F, n - 1, candidate.G >= criticalValue(input.criticalValues, input.level, n - 1),
-            candidate.value);
+    const Candidate candidate = testExtremes(cycle, n - 1, purged.EQM, out);
+    setFlag(cycle.flags, n - 1, candidate.G >= cycle.critical[n - 1], candidate.value);
     if (N - s.purgeCount <= 3) return;
   }
 }
 
-// The lines of one verdict block, level 0.05 beside level 0.01, as the screen shows them.
+// The lines of one block, level 0.05 beside level 0.01, as the screen shows them.
 struct LevelLine {
   OutputItem at05;
   OutputItem at01;
 };
 
-void writeLines(std::span<const LevelLine> lines, SignificanceLevel level, ConsoleOut& out) {
-  for (const LevelLine& line : lines) out.writeRecord({isLevel01(level) ? line.at01 : line.at05});
+void writeLines(std::span<const LevelLine> lines, const GTestCycle& cycle, ConsoleOut& out) {
+  for (const LevelLine& line : lines) out.writeRecord({cycle.at01 ? line.at01 : line.at05});
 }
 
 }  // namespace
 
-void runGTest(const TestInput& input, ConsoleOut& out) {
-  TestStorage& s = input.storage;
-  const std::int32_t N = input.N;
+void runGTest(GTestCycle& cycle, ConsoleOut& out) {
+  TestStorage& s = cycle.storage;
+  const std::int32_t N = cycle.N;
   for (std::int32_t n = 1; n <= N; ++n) {
     setFlag(s.flags05, n, false, 0.0);
     setFlag(s.flags01, n, false, 0.0);
   }
-  const SampleSummary& whole = input.summaries[at(N)];
+  const SampleSummary& whole = cycle.summaries[N];
   // A sample without spread has nothing to test, and E.Q.M. cannot divide.
   if (whole.EQM != 0.0) {
-    sortDescending(input.sample, N);
+    sortDescending(cycle.X, N);
     // The first test reads the two ends of the whole sample.
     s.topRemoved = 0;
     s.bottomRemoved = 0;
-    s.deviations[1] = deviation(input.sample[1], whole.M, out);
-    s.deviations[at(2 * N)] = deviation(input.sample[at(N)], whole.M, out);
+    cycle.topDeviation() = deviation(cycle.X[1], whole.M, out);
+    cycle.bottomDeviation() = deviation(cycle.X[N], whole.M, out);
 
     // The first test decides at both levels at once.
-    const Candidate candidate = testExtremes(input, N, whole.EQM, out);
-    const bool flagged01 = candidate.G >= criticalValue(input.criticalValues, kLevel01, N);
-    const bool flagged05 = flagged01 || candidate.G >= criticalValue(input.criticalValues, kLevel05, N);
+    const Candidate candidate = testExtremes(cycle, N, whole.EQM, out);
+    const bool flagged01 = candidate.G >= cycle.criticalValues.level01[N];
+    const bool flagged05 = flagged01 || candidate.G >= cycle.criticalValues.level05[N];
     setFlag(s.flags01, N, flagged01, candidate.value);
     setFlag(s.flags05, N, flagged05, candidate.value);
 
-    if (N >= 4) purge(input, out);
+    if (N >= 4) purge(cycle, out);
   }
-  printVerdict(input, out);
-  if (chosenFlags(input).flagged[at(N)]) printPurgedReport(input, out);
+  printVerdict(cycle, out);
+  if (cycle.flags.flagged[N]) printPurgedReport(cycle, out);
 }
 
-void printVerdict(const TestInput& input, ConsoleOut& out) {
+void printVerdict(GTestCycle& cycle, ConsoleOut& out) {
   static const LevelLine kNoObservation[] = {
       {OutputItem::blanks(27), OutputItem::blanks(29)},
       {"NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE", "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE"},
@@ -169,6 +158,8 @@ void printVerdict(const TestInput& input, ConsoleOut& out) {
       {OutputItem::blanks(13), OutputItem::blanks(13)},
       {"ATTENZIONE!!!", "ATTENZIONE!!!"},
   };
+  // "SEGURNTE" at level 0.01 is the system's own text, as the screen has always shown
+  // it: not a typing slip to be corrected.
   static const LevelLine kOneFlagged[] = {
       {"LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE", "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE"},
       {"GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL", "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL"},
@@ -180,30 +171,31 @@ void printVerdict(const TestInput& input, ConsoleOut& out) {
       {"DI SIGNIFICATIVITA'DEL TEST G=0.05", "DI SIGNIFICATIVITA'DEL TEST G=0.01"},
   };
 
-  const std::int32_t N = input.N;
-  const FlagTable& F = chosenFlags(input);
-  if (!F.flagged[at(N)]) {
-    writeLines(kNoObservation, input.level, out);
+  const std::int32_t N = cycle.N;
+  const FlagTable& F = cycle.flags;
+  if (!F.flagged[N]) {
+    writeLines(kNoObservation, cycle, out);
     return;
   }
-  writeLines(kWarning, input.level, out);
+  writeLines(kWarning, cycle, out);
   // With N = 3 there is no test at size 2, so one value is flagged at most.
-  writeLines(F.flagged[at(N - 1)] ? std::span<const LevelLine>(kSeveralFlagged)
-                                  : std::span<const LevelLine>(kOneFlagged),
-             input.level, out);
+  writeLines(F.flagged[N - 1] ? std::span<const LevelLine>(kSeveralFlagged)
+                              : std::span<const LevelLine>(kOneFlagged),
+             cycle, out);
 
   // The list runs from the smallest sample tested to the whole sample: the value
-  // flagged last comes first.
-  std::int32_t& listed = isLevel01(input.level) ? input.storage.listedCount01 : input.storage.listedCount05;
-  listed = 0;
+  // flagged last comes first. The count of listed values is kept in the level's
+  // listedCount, where the purged-sample report that follows reads it: the report
+  // learns how many values were removed from the verdict, not from the flag table.
+  cycle.listedCount = 0;
   for (std::int32_t n = 1; n <= N; ++n) {
-    if (!F.flagged[at(n)]) continue;
-    out.writeRecord({F.value[at(n)]});
-    listed += 1;
+    if (!F.flagged[n]) continue;
+    out.writeRecord({F.value[n]});
+    cycle.listedCount += 1;
   }
 }
 
-void printPurgedReport(const TestInput& input, ConsoleOut& out) {
+void printPurgedReport(const GTestCycle& cycle, ConsoleOut& out) {
   static const LevelLine kOneLost[] = {
       {OutputItem::blanks(18), OutputItem::blanks(37)},
       {"IL CAMPIONE EPURATO DEL SUDDETTO ERRORE", "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE"},
@@ -215,21 +207,22 @@ void printPurgedReport(const TestInput& input, ConsoleOut& out) {
       {"PERDEREBBE DI SIGNIFICATIVITA'.", "PERDEREBBE DI SIGNIFICATIVITA'."},
   };
 
-  const std::int32_t N = input.N;
-  const std::int32_t k = isLevel01(input.level) ? input.storage.listedCount01 : input.storage.listedCount05;
+  const std::int32_t N = cycle.N;
+  // The number of values removed, as the verdict just listed them (printVerdict).
+  const std::int32_t k = cycle.listedCount;
   // Fewer than 3 values would remain: with N = 3 one flagged value, otherwise every
   // test down to size 3 flagged.
   if (N < 4) {
-    writeLines(kOneLost, input.level, out);
+    writeLines(kOneLost, cycle, out);
     return;
   }
   if (N - k < 3) {
-    writeLines(kSeveralLost, input.level, out);
+    writeLines(kSeveralLost, cycle, out);
     return;
   }
 
   // The corrected estimate, the same at both levels.
-  const SampleSummary& purged = input.summaries[at(N - k)];
+  const SampleSummary& purged = cycle.summaries[N - k];
   out.writeRecord({k == 1 ? OutputItem("IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:")
                           : OutputItem("IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:")});
   out.writeRecord({"       MEDIA...........M = ", purged.M});

@@ -180,11 +180,12 @@ std::vector<std::string> expectedScreen(const GTestCase& c) {
   return lines;
 }
 
-TEST(GTest, WholeCases) {
+TEST(GrossErrors, WholeCases) {
   for (const GTestCase& c : kGTestCases) {
     SCOPED_TRACE(std::string(c.what) + (c.level == kLevel01 ? " at 0.01" : " at 0.05"));
     SampleRun run(c.observations, c.level);
-    runGTest(run.input(), run.out);
+    GTestCycle cycle = run.cycle();
+    runGTest(cycle, run.out);
 
     EXPECT_EQ(run.port.out(), joinLines(expectedScreen(c)));
 
@@ -204,7 +205,7 @@ TEST(GTest, WholeCases) {
     EXPECT_EQ(otherCount, 0);
 
     if (c.report == Report::statistics) {
-      const SampleSummary& s = run.summaries[static_cast<std::size_t>(run.N) - c.listed.size()];
+      const SampleSummary& s = run.summaries[run.N - static_cast<std::int32_t>(c.listed.size())];
       EXPECT_EQ(bits(s.M), bits(c.purged.M)) << s.M;
       EXPECT_EQ(bits(s.VAR), bits(c.purged.VAR)) << s.VAR;
       EXPECT_EQ(bits(s.EQM), bits(c.purged.EQM)) << s.EQM;
@@ -212,30 +213,33 @@ TEST(GTest, WholeCases) {
     }
 
     // The sample stays sorted into descending order.
-    std::vector<double> sorted(run.sample.begin() + 1, run.sample.begin() + 1 + run.N);
+    const std::span<const double> sortedSpan = run.sample.first(run.N);
+    std::vector<double> sorted(sortedSpan.begin(), sortedSpan.end());
     std::vector<double> expectedOrder = c.observations;
     std::sort(expectedOrder.begin(), expectedOrder.end(), std::greater<>());
     EXPECT_EQ(sorted, expectedOrder);
   }
 }
 
-TEST(GTest, EqualityWithTheCriticalValueFlags) {
+TEST(GrossErrors, EqualityWithTheCriticalValueFlags) {
   SampleRun run({0.0, 0.06082878825449167, 1.0}, kLevel05);
-  runGTest(run.input(), run.out);
+  GTestCycle cycle = run.cycle();
+  runGTest(cycle, run.out);
   EXPECT_EQ(run.storage.gRatios[3], 1.153);
   EXPECT_TRUE(run.storage.flags05.flagged[3]);
   EXPECT_FALSE(run.storage.flags01.flagged[3]);
 }
 
 // The flag tables are cleared at the start of every test, entries 1 to N.
-TEST(GTest, ClearsFlagsLeftByAnEarlierCycle) {
+TEST(GrossErrors, ClearsFlagsLeftByAnEarlierCycle) {
   SampleRun run({10.0, 10.1, 10.2}, kLevel05);
-  for (std::size_t n = 1; n <= 3; ++n) {
+  for (std::int32_t n = 1; n <= 3; ++n) {
     run.storage.flags05.flagged[n] = run.storage.flags01.flagged[n] = true;
     run.storage.flags05.value[n] = run.storage.flags01.value[n] = 99.0;
   }
-  runGTest(run.input(), run.out);
-  for (std::size_t n = 1; n <= 3; ++n) {
+  GTestCycle cycle = run.cycle();
+  runGTest(cycle, run.out);
+  for (std::int32_t n = 1; n <= 3; ++n) {
     EXPECT_FALSE(run.storage.flags05.flagged[n]) << n;
     EXPECT_FALSE(run.storage.flags01.flagged[n]) << n;
   }
@@ -246,10 +250,11 @@ TEST(GTest, ClearsFlagsLeftByAnEarlierCycle) {
 
 // The road of one cycle from the first summary report to the end of the test, byte
 // for byte.
-TEST(GTest, RoadOfOneCycleScreen) {
+TEST(GrossErrors, RoadOfOneCycleScreen) {
   SampleRun run({10.02, 10.05, 9.98, 10.01, 10.5, 9.99}, kLevel05);
   printSummaryReport(run.summaries[6], run.out);
-  runGTest(run.input(), run.out);
+  GTestCycle cycle = run.cycle();
+  runGTest(cycle, run.out);
   EXPECT_EQ(run.port.out(), joinLines({
                                 "               MEDIA...........M =       10.091666666666670",
                                 "            VARIANZA.........VAR =   4.061666666666665E-002",
@@ -275,9 +280,10 @@ TEST(GTest, RoadOfOneCycleScreen) {
 }
 
 // The flagged observation 0.0 is listed and the four remaining values reported.
-TEST(GTest, FlaggedZeroScreen) {
+TEST(GrossErrors, FlaggedZeroScreen) {
   SampleRun run({2.0, 2.1, 0.0, 2.05, 1.95}, kLevel05);
-  runGTest(run.input(), run.out);
+  GTestCycle cycle = run.cycle();
+  runGTest(cycle, run.out);
   EXPECT_EQ(run.port.out(), joinLines({
                                 "             ",
                                 "ATTENZIONE!!!",
