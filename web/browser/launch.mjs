@@ -1,0 +1,57 @@
+// Headless Chromium for the page's tests and benchmark, driven with puppeteer-core.
+//
+// The browser is found in TESTG_CHROMIUM or on PATH. It runs with a fresh profile and
+// with its own background traffic turned off; --no-sandbox only when running as root,
+// where Chromium does not start otherwise.
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export function findChromium() {
+  if (process.env.TESTG_CHROMIUM) return process.env.TESTG_CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'chrome']) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('no Chromium found: install it (Debian: chromium) or set TESTG_CHROMIUM');
+}
+
+export async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), 'testg-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`,
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+  const close = async () => {
+    await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// Opens `url` in a new tab. Every request the tab makes is recorded and all but the
+// page's own are refused, so the page shows what it does offline.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const requests = [];
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    requests.push(request.url());
+    if (request.url() === url) request.continue();
+    else request.abort();
+  });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(url);
+  return { page, requests, errors };
+}

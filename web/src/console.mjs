@@ -1,0 +1,133 @@
+// The console the program runs at in the page: standard input, output and error all on
+// one terminal, with the line editing of canonical mode.
+//
+// A read waits until the operator ends a line; the line and its line feed are then
+// delivered, at most as many bytes per read as the read asks for, the rest on the next
+// read, as a terminal delivers them. Keys that come while no read waits (a paste of
+// several lines) wait in turn, and each line is echoed only when a read takes it, so a
+// pasted column shows on the screen exactly as if it had been typed line by line.
+
+import { LineEditor, splitKeys } from './line-editor.mjs';
+import { Interrupted } from './runner.mjs';
+
+const encoder = new TextEncoder();
+const errorColour = '\x1b[91m';
+const defaultColour = '\x1b[39m';
+
+export class TerminalConsole {
+  // terminal: write(text or bytes) and cols, as an xterm.js Terminal has them.
+  constructor(terminal, transcript) {
+    this.terminal = terminal;
+    this.transcript = transcript;
+    this.editor = new LineEditor({ columns: terminal.cols, write: (text) => terminal.write(text) });
+    this.keys = [];         // keys not yet taken by a read
+    this.delivered = null;  // bytes of an ended line that a read has not yet taken
+    this.waiting = null;    // { room, resolve, reject } while a read waits
+    this.column = 0;        // the cursor's column, followed through everything written
+  }
+
+  io() {
+    return {
+      terminal: true,
+      read: (room) => this.read(room),
+      stdout: (bytes) => this.output('stdout', bytes),
+      stderr: (bytes) => this.output('stderr', bytes),
+    };
+  }
+
+  // Keys from the terminal.
+  input(data) {
+    this.keys.push(...splitKeys(data));
+    if (this.waiting !== null) this.edit();
+  }
+
+  // The run is over: what was typed ahead or is left of a line is dropped, as a
+  // terminal's input is flushed at the end of a run.
+  discardInput() {
+    this.keys = [];
+    this.delivered = null;
+    this.waiting = null;
+  }
+
+  output(stream, bytes) {
+    if (stream === 'stderr') this.terminal.write(errorColour);
+    this.terminal.write(bytes);
+    if (stream === 'stderr') this.terminal.write(defaultColour);
+    this.transcript.output(stream, bytes);
+    this.follow(bytes);
+  }
+
+  // Writes console text (not the program's) to the screen and the transcript.
+  show(text) {
+    this.terminal.write(text);
+    this.transcript.shown(text);
+    this.follow(encoder.encode(text));
+  }
+
+  read(room) {
+    if (this.delivered !== null) return this.take(room);
+    this.editor.begin(this.column % this.terminal.cols);
+    // A Promise even when the line was typed ahead: the module waits the same way.
+    return new Promise((resolve, reject) => {
+      this.waiting = { room, resolve, reject };
+      this.edit();
+    });
+  }
+
+  // Hands the waiting read keys until its line ends.
+  edit() {
+    while (this.waiting !== null && this.keys.length > 0) {
+      const ended = this.editor.key(this.keys.shift());
+      if (ended !== null) this.end(ended);
+    }
+  }
+
+  end(ended) {
+    const { room, resolve, reject } = this.waiting;
+    this.waiting = null;
+    switch (ended.end) {
+      case 'line':
+        this.echoed(`${shownText(ended.text)}\r\n`);
+        this.delivered = encoder.encode(`${ended.text}\n`);
+        resolve(this.take(room));
+        break;
+      case 'partial':
+        this.echoed(shownText(ended.text));
+        this.delivered = encoder.encode(ended.text);
+        resolve(this.take(room));
+        break;
+      case 'end-of-input':
+        resolve(new Uint8Array(0));
+        break;
+      case 'interrupt':
+        this.echoed('^C\r\n');
+        reject(new Interrupted());
+        break;
+    }
+  }
+
+  // The editor has put `text` on the screen already; the transcript and the column
+  // follow it.
+  echoed(text) {
+    this.transcript.shown(text);
+    this.follow(encoder.encode(text));
+  }
+
+  take(room) {
+    const bytes = this.delivered.subarray(0, room);
+    this.delivered = bytes.length < this.delivered.length ? this.delivered.subarray(room) : null;
+    return bytes;
+  }
+
+  follow(bytes) {
+    for (const b of bytes) {
+      if (b === 0x0d || b === 0x0a) this.column = 0;
+      else if (b < 0x80 || b >= 0xc0) this.column++;  // not a UTF-8 continuation byte
+    }
+  }
+}
+
+// A TAB shows as one blank in the editor.
+function shownText(text) {
+  return text.replace(/\t/g, ' ');
+}
