@@ -129,6 +129,8 @@ const page = {
     }
     return visibleLines(lines.join('\n'));
   },
+  // The program waits in a read for the operator's line.
+  reading: () => running && session.waiting !== null,
   transcriptText: () => transcript.text(),
   transcriptName: () => transcript.fileName(),
   // Runs the module on `input` with no terminal and no screen: each read takes one line
