@@ -99,20 +99,32 @@ export function createWasi(io) {
     throw new ProcessExit(status);
   }
 
-  // No arguments and no environment: the program takes none.
+  // The command line is the program's name alone, and the environment is empty: the
+  // program takes neither.
+  const programName = new TextEncoder().encode('testg\0');
   function args_sizes_get(countOut, sizeOut) {
+    view().setUint32(countOut, 1, true);
+    view().setUint32(sizeOut, programName.length, true);
+    return errno.success;
+  }
+  function args_get(argvOut, argvBuffer) {
+    view().setUint32(argvOut, argvBuffer, true);
+    bytes(argvBuffer, programName.length).set(programName);
+    return errno.success;
+  }
+  function environ_sizes_get(countOut, sizeOut) {
     view().setUint32(countOut, 0, true);
     view().setUint32(sizeOut, 0, true);
     return errno.success;
   }
-  function args_get(_argv, _argvBuffer) {
+  function environ_get(_environOut, _environBuffer) {
     return errno.success;
   }
 
   return {
     imports: {
       fd_write, fd_read, fd_fdstat_get, fd_seek, fd_close, proc_exit,
-      args_sizes_get, args_get, environ_sizes_get: args_sizes_get, environ_get: args_get,
+      args_sizes_get, args_get, environ_sizes_get, environ_get,
     },
     bindMemory(m) { memory = m; },
   };

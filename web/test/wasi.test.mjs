@@ -87,7 +87,7 @@ test('fd_fdstat_get: a terminal is a character device without seek and tell righ
   }
 });
 
-test('fd_seek fails on the standard streams, fd_close accepts them, proc_exit throws the status', () => {
+test('fd_seek fails on the standard streams, fd_close accepts them, proc_exit throws the status; the command line is the name alone', () => {
   const { f, view } = host({});
   assert.equal(f.fd_seek(0, 0n, 0, 600), errno.spipe);
   assert.equal(f.fd_seek(5, 0n, 0, 600), errno.badf);
@@ -96,6 +96,11 @@ test('fd_seek fails on the standard streams, fd_close accepts them, proc_exit th
   assert.throws(() => f.proc_exit(132), (e) => e instanceof ProcessExit && e.status === 132);
   view.setUint32(700, 9, true);
   view.setUint32(704, 9, true);
-  assert.equal(f.args_sizes_get(700, 704), errno.success);
+  assert.equal(f.environ_sizes_get(700, 704), errno.success);
   assert.deepEqual([view.getUint32(700, true), view.getUint32(704, true)], [0, 0]);
+  assert.equal(f.args_sizes_get(700, 704), errno.success);
+  assert.deepEqual([view.getUint32(700, true), view.getUint32(704, true)], [1, 6]);
+  assert.equal(f.args_get(800, 900), errno.success);
+  const argv0 = view.getUint32(800, true);
+  assert.equal(new TextDecoder().decode(new Uint8Array(view.buffer, argv0, 6)), 'testg\0');
 });
