@@ -1,0 +1,69 @@
+// Figures of the web page, printed (nothing here passes or fails on a time):
+//   node browser/bench.mjs PAGE.html SESSION.in NATIVE_SECONDS NATIVE_OUTPUT_BYTES [RUNS]
+// 1. the size of the page;
+// 2. the time from opening the page to its first prompt on the screen, in headless
+//    Chromium (median of RUNS fresh tabs, after one that warms the browser up);
+// 3. the session run by the page's runner with no terminal (the input fed to it, not
+//    typed), against the native program's time on the same input: once with every read
+//    suspending the module through Asyncify, as at the page's console, once with reads
+//    answered at once.
+import { statSync, readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launch, openPage } from './launch.mjs';
+
+const [pagePath, sessionPath, nativeSeconds, nativeBytes, runsText] = process.argv.slice(2);
+const runs = Number(runsText ?? 5);
+const url = pathToFileURL(resolve(pagePath)).href;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+
+const size = statSync(pagePath).size;
+console.log(`== 1. size of ${pagePath}`);
+console.log(`${size} bytes (${(size / 1e6).toFixed(3)} MB; goal under 1.5 MB: ${size < 1.5e6 ? 'met' : 'NOT met'})`);
+
+const { browser, close } = await launch();
+try {
+  console.log('\n== 2. opening the page to the first prompt on the screen');
+  const painted = [];
+  const seen = [];
+  for (let i = 0; i <= runs; i++) {
+    const started = Date.now();
+    const { page, requests } = await openPage(browser, url);
+    await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: 20000 });
+    const elapsed = Date.now() - started;
+    const at = await page.evaluate(() => window.testg.firstPromptAt);
+    if (new Set(requests).size !== 1) throw new Error(`the page made requests: ${requests}`);
+    if (i > 0) {
+      painted.push(at);
+      seen.push(elapsed);
+    }
+    await page.close();
+  }
+  console.log(`in the page, from navigation to the first frame painted after the first read waits:` +
+    ` median ${median(painted).toFixed(0)} ms (runs: ${painted.map((t) => t.toFixed(0)).join(' ')})`);
+  console.log(`from the test's page.goto to the test seeing it: median ${median(seen)} ms` +
+    ` (goal under 1 s: ${median(painted) < 1000 ? 'met' : 'NOT met'})`);
+
+  console.log('\n== 3. the session through the page\'s runner, against build/testg');
+  const input = readFileSync(sessionPath, 'utf8');
+  const { page } = await openPage(browser, url);
+  await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { timeout: 20000 });
+  const native = Number(nativeSeconds);
+  for (const suspending of [true, false]) {
+    const times = [];
+    for (let i = 0; i <= Math.min(runs, 3); i++) {
+      const got = await page.evaluate((text, s) => window.testg.runInput(text, { suspending: s }), input, suspending);
+      if (got.status !== 0 || got.outputBytes !== Number(nativeBytes)) {
+        throw new Error(`the runner ended with ${got.status} after ${got.outputBytes} bytes (native: 0, ${nativeBytes})`);
+      }
+      if (i > 0) times.push(got.ms / 1000);
+    }
+    const t = median(times);
+    console.log(`${suspending ? 'every read suspending' : 'reads answered at once'}: median ${t.toFixed(3)} s` +
+      ` (runs: ${times.map((x) => x.toFixed(3)).join(' ')}); build/testg ${native.toFixed(3)} s;` +
+      ` ratio ${(t / native).toFixed(2)} (goal within 5x: ${t / native <= 5 ? 'met' : 'NOT met'})`);
+  }
+  console.log(`output: ${nativeBytes} bytes from both, exit status 0`);
+} finally {
+  await close();
+}
