@@ -9,6 +9,12 @@ import { readFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+// Before Node 20, node:wasi needs a command-line flag and lacks the options used here.
+if (Number(process.versions.node.split('.')[0]) < 20) {
+  process.stderr.write(`testg-node: needs Node.js 20 or later (this is ${process.version})\n`);
+  process.exit(127);
+}
+
 // Node announces its WASI as experimental on standard error; the program's standard
 // error must carry only the program's own bytes.
 const emitWarning = process.emitWarning;
