@@ -7,6 +7,7 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -91,15 +92,15 @@ async function runEnded(page, runs = 1) {
   return { lines, status: await page.evaluate(() => window.testg.lastStatus) };
 }
 
-async function open() {
-  const opened = await openPage(browser, url);
+async function open(at = url) {
+  const opened = await openPage(browser, at);
   opened.page.on('dialog', (d) => d.dismiss());
   return opened;
 }
 
 // The page made no request but for itself.
-function offline(requests) {
-  assert.deepEqual([...new Set(requests)], [url]);
+function offline(requests, at = url) {
+  assert.deepEqual([...new Set(requests)], [at]);
 }
 
 const roadSteps = (observations) => [
@@ -252,4 +253,32 @@ test('Ctrl-C ends the run as an interrupt: ^C, then the status line', { skip }, 
   assert.deepEqual(lines.slice(-2, -1), ['10.0^C']);
   assert.match(lines.at(-1), /^--- run interrupted \(Ctrl-C\): /);
   offline(requests);
+});
+
+test('served by a plain static web server on this machine, the page runs the same', { skip }, async () => {
+  const file = readFileSync(pagePath);
+  const server = createServer((request, response) => {
+    if (request.url === '/testg.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end(file);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const served = `http://127.0.0.1:${server.address().port}/testg.html`;
+  try {
+    const fromDisk = await open();
+    await drive(fromDisk.page, roadSteps(typedRoad));
+    const expected = (await runEnded(fromDisk.page)).lines;
+    const { page, requests } = await open(served);
+    await drive(page, roadSteps(typedRoad));
+    const { lines, status } = await runEnded(page);
+    assert.equal(status, 0);
+    assert.deepEqual(lines, expected);
+    offline(requests, served);
+  } finally {
+    server.close();
+  }
 });

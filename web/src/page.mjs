@@ -56,7 +56,13 @@ async function startRun() {
     const status = await runProgram(await moduleReady, firstPromptWatched(session.io()));
     ending = { text: `end of run, exit status ${status}`, status };
   } catch (error) {
-    if (!(error instanceof Interrupted)) throw error;
+    if (!(error instanceof Interrupted)) {
+      // A browser that cannot run the module, or a fault in it: said on the screen.
+      running = false;
+      statusText.textContent = 'the program cannot run in this browser';
+      terminal.write(`\r\n\x1b[91m${String(error)}\x1b[39m\r\n`);
+      throw error;
+    }
     ending = { text: 'run interrupted (Ctrl-C)', status: null };
   }
   session.discardInput();
@@ -97,6 +103,7 @@ function save() {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  terminal.focus();
 }
 
 terminal.onData((data) => {
