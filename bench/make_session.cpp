@@ -11,18 +11,15 @@
 #include <string>
 #include <system_error>
 
+#include "split_mix64.h"
+
 namespace {
 
-// splitmix64: a fixed generator, so a seed gives the same session everywhere.
+// Draws from SplitMix64, so a seed gives the same session everywhere.
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31U);
-  }
+  explicit Random(std::uint64_t seed) : generator_(seed) {}
+  std::uint64_t next() { return generator_.next(); }
   // 0 <= result < 1, from the top 53 bits.
   double uniform() { return static_cast<double>(next() >> 11U) * 0x1.0p-53; }
   // lo <= result <= hi.
@@ -32,7 +29,7 @@ class Random {
   bool chance(double p) { return uniform() < p; }
 
  private:
-  std::uint64_t state_;
+  SplitMix64 generator_;
 };
 
 void line(std::string& out, const char* text) {

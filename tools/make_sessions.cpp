@@ -24,18 +24,15 @@
 #include <string_view>
 #include <vector>
 
+#include "split_mix64.h"
+
 namespace {
 
-// SplitMix64: a small generator whose sequence is fixed by its definition.
+// Draws from SplitMix64.
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
+  explicit Random(std::uint64_t seed) : generator_(seed) {}
+  std::uint64_t next() { return generator_.next(); }
   // A whole number from low to high, both included.
   std::int64_t range(std::int64_t low, std::int64_t high) {
     return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
@@ -47,7 +44,7 @@ class Random {
   }
 
  private:
-  std::uint64_t state_;
+  SplitMix64 generator_;
 };
 
 // The ways a session can end, besides the normal end.

@@ -15,6 +15,10 @@ namespace testg::console {
 
 // ---------------------------------------------------------------- output records
 
+// Every line ends with carriage return and line feed, on standard output and on
+// standard error alike.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // One item of an output statement: a text of fixed length, a 32-bit integer
 // (11 columns), a single (15 columns) or a double (24 columns).
 class OutputItem {
@@ -57,6 +61,9 @@ class OutputItem {
     double real_;
   };
 };
+
+// The field of an integer item: the 11 characters of -2147483648 fill it.
+inline constexpr int kIntegerWidth = 11;
 
 // The editing parameters of a real item.
 struct RealFormat {

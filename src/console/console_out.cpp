@@ -10,13 +10,12 @@ namespace testg::console {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kLineColumns = 79;
 
 constexpr std::size_t fieldWidth(OutputItem::Kind kind) {
   switch (kind) {
     case OutputItem::Kind::integer:
-      return 11;
+      return static_cast<std::size_t>(kIntegerWidth);
     case OutputItem::Kind::single:
       return static_cast<std::size_t>(kSingleFormat.width);
     case OutputItem::Kind::real:

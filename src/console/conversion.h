@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "numeric/decimal.h"
 #include "numeric/extended.h"
+#include "numeric/powers.h"
 
 namespace testg::console::input {
 
@@ -67,15 +68,7 @@ inline std::uint32_t digitValue(char c) {
 }
 
 // 10^0 to 10^18, for extending a mantissa's kept digits to 18.
-inline constexpr std::array<std::uint64_t, 19> kTenPowers = [] {
-  std::array<std::uint64_t, 19> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
+inline constexpr std::array<std::uint64_t, 19> kTenPowers = numeric::powersOf<10, 19>();
 
 }  // namespace detail
 
@@ -215,13 +208,14 @@ inline Conversion<double> convertReal(std::string_view text) {
 inline constexpr double kSingleLimit = 3.402823466385289E38;
 
 // A real read for a single: range-checked as a double, then rounded to the nearest
-// single, so every written form of one number gives the same single.
+// single, so every written form of one number gives the same single. The range check
+// is the only one: the bound lies one double (2^75) above the largest single, far below
+// the halfway point to 2^128 (2^103 above it), so every double within it rounds to a
+// finite single and the narrowing never overflows.
 inline Conversion<float> narrowToSingle(double value) {
   using R = Conversion<float>;
   if (value > kSingleLimit || value < -kSingleLimit) return R{0.0F, IoError::realOverflow};
-  const numeric::SingleResult single = numeric::toSingle(numeric::Extended::fromDouble(value));
-  if (single.overflow) return R{0.0F, IoError::realOverflow};
-  return R{single.value, std::nullopt};
+  return R{numeric::toSingle(numeric::Extended::fromDouble(value)).value, std::nullopt};
 }
 
 }  // namespace testg::console::input

@@ -23,7 +23,10 @@ constexpr std::uint64_t kSignMask = 0x8000000000000000ULL;
 // The one not-a-number that gets its own marker: the default NaN of invalid operations.
 constexpr std::uint64_t kIndefinite = 0xFFF8000000000000ULL;
 
-constexpr int kExactDigits = 16;  // what one correctly rounded conversion gives
+// Every nonzero value is first rounded to 16 significant digits, whatever the format it
+// is edited in: the double format shows all of them, the single format rounds them
+// again to its 7.
+constexpr int kExactDigits = 16;
 
 // Appends characters to an edited text, dropping any beyond its capacity. The length
 // is counted here and handed over by finish(): a count of the builder's own stays in a
@@ -96,15 +99,85 @@ EditedText editReal(float value, const RealFormat& format) {
   return editReal(static_cast<double>(value), format);
 }
 
-EditedText editReal(double value, const RealFormat& format) {
-  EditedText text;
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+namespace {
 
-  if ((bits & kExponentMask) == kExponentMask) {
-    const bool infinity = (bits & ~(kSignMask | kExponentMask)) == 0;
-    putMarker(text, infinity ? "1#INF" : bits == kIndefinite ? "1#IND" : "1#NAN", format.width);
-    return text;
+// The marker of an infinity or a not-a-number, filled with full stops to W − 2
+// characters; no sign.
+EditedText editNonFinite(std::uint64_t bits, const RealFormat& format) {
+  EditedText text;
+  const bool infinity = (bits & ~(kSignMask | kExponentMask)) == 0;
+  putMarker(text, infinity ? "1#INF" : bits == kIndefinite ? "1#IND" : "1#NAN", format.width);
+  return text;
+}
+
+// Rounds the 16 digits to the first `significant`, half up on the first dropped digit
+// alone; the dropped positions become 0. A carry out of the first digit (all kept digits
+// 9) gives 1 and zeros, one power of ten more.
+void roundToSignificant(DecimalDigits& decimal, int significant) {
+  if (significant >= kExactDigits) return;
+  const auto at = [&decimal](int i) -> char& { return decimal.digits[static_cast<std::size_t>(i)]; };
+  const bool roundUp = at(significant) >= '5';
+  for (int i = significant; i < kExactDigits; ++i) at(i) = '0';
+  if (!roundUp) return;
+  int i = significant - 1;
+  for (; i >= 0 && at(i) == '9'; --i) at(i) = '0';
+  if (i >= 0) {
+    ++at(i);
+  } else {
+    at(0) = '1';
+    ++decimal.exponent;
   }
+}
+
+// The digit at each position of the edited number: the significant digits, then zeros.
+// A text shows each position in a character of its own, so positions up to the text's
+// capacity are all it can show; the builder drops whatever lies beyond.
+class ShownDigits {
+ public:
+  ShownDigits(const DecimalDigits& decimal, int significant) {
+    shown_.fill('0');
+    std::copy_n(decimal.digits.begin(), significant, shown_.begin());
+  }
+  [[nodiscard]] char first() const { return shown_[0]; }
+  // The digits at positions first to first + count − 1 (from 0).
+  [[nodiscard]] std::string_view run(int first, int count) const {
+    const auto start = std::min(static_cast<std::size_t>(first), shown_.size());
+    return {shown_.data() + start, std::min(static_cast<std::size_t>(count), shown_.size() - start)};
+  }
+
+ private:
+  std::array<char, EditedText{}.chars.size()> shown_{};
+};
+
+// The fixed form: k integer digits, a full stop, D decimals.
+void putFixed(TextBuilder& builder, const ShownDigits& digits, int k, const RealFormat& format) {
+  builder.put(digits.run(0, k));
+  builder.put('.');
+  builder.put(digits.run(k, format.decimals));
+}
+
+// The exponent form: one digit, a full stop, D decimals, E, the exponent's sign and at
+// least E digits of it.
+void putExponentForm(TextBuilder& builder, const ShownDigits& digits, int exponent,
+                     const RealFormat& format) {
+  builder.put(digits.first());
+  builder.put('.');
+  builder.put(digits.run(1, format.decimals));
+  builder.put('E');
+  builder.put(exponent < 0 ? '-' : '+');
+  std::array<char, 8> exponentDigits{};
+  const auto result = std::to_chars(exponentDigits.data(), exponentDigits.data() + exponentDigits.size(),
+                                    exponent < 0 ? -exponent : exponent);
+  const auto count = static_cast<int>(result.ptr - exponentDigits.data());
+  for (int i = count; i < format.exponentDigits; ++i) builder.put('0');
+  builder.put(std::string_view(exponentDigits.data(), static_cast<std::size_t>(count)));
+}
+
+}  // namespace
+
+EditedText editReal(double value, const RealFormat& format) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  if ((bits & kExponentMask) == kExponentMask) return editNonFinite(bits, format);
 
   const bool negative = (bits & kSignMask) != 0;
   const std::uint64_t magnitudeBits = bits & ~kSignMask;
@@ -117,57 +190,17 @@ EditedText editReal(double value, const RealFormat& format) {
 
   // The form follows the 16-digit value and stays even when the rounding below carries.
   const bool fixedForm = decimal.exponent >= 1 && decimal.exponent < format.width - format.decimals - 1;
-
-  // Rounding to the format's significant digits, half up on the first dropped digit.
   const int significant = std::min(format.significantDigits, kExactDigits);
-  if (significant < kExactDigits) {
-    const bool roundUp = decimal.digits[static_cast<std::size_t>(significant)] >= '5';
-    for (int i = significant; i < kExactDigits; ++i) decimal.digits[static_cast<std::size_t>(i)] = '0';
-    if (roundUp) {
-      int i = significant - 1;
-      for (; i >= 0 && decimal.digits[static_cast<std::size_t>(i)] == '9'; --i) {
-        decimal.digits[static_cast<std::size_t>(i)] = '0';
-      }
-      if (i >= 0) {
-        ++decimal.digits[static_cast<std::size_t>(i)];
-      } else {  // all kept digits were 9: one power of ten more
-        decimal.digits[0] = '1';
-        ++decimal.exponent;
-      }
-    }
-  }
-  // Digit positions beyond the significant digits are written as 0.
-  // The digit at each position: the significant digits, then zeros. A text shows each
-  // position in a character of its own, so positions up to the text's capacity are all
-  // it can show; the builder drops whatever lies beyond.
-  std::array<char, EditedText{}.chars.size()> shown{};
-  shown.fill('0');
-  std::copy_n(decimal.digits.begin(), significant, shown.begin());
-  const auto digits = [&shown](int first, int count) {
-    const auto start = std::min(static_cast<std::size_t>(first), shown.size());
-    return std::string_view(shown.data() + start,
-                            std::min(static_cast<std::size_t>(count), shown.size() - start));
-  };
+  roundToSignificant(decimal, significant);
+  const ShownDigits digits(decimal, significant);
 
+  EditedText text;
   TextBuilder builder(text);
   if (negative && !zero) builder.put('-');
   if (fixedForm) {
-    builder.put(digits(0, decimal.exponent));
-    builder.put('.');
-    builder.put(digits(decimal.exponent, format.decimals));
+    putFixed(builder, digits, decimal.exponent, format);
   } else {
-    builder.put(shown[0]);
-    builder.put('.');
-    builder.put(digits(1, format.decimals));
-    builder.put('E');
-    const int exponent = zero ? 0 : decimal.exponent - 1;
-    builder.put(exponent < 0 ? '-' : '+');
-    std::array<char, 8> exponentDigits{};
-    const auto result = std::to_chars(exponentDigits.data(), exponentDigits.data() + exponentDigits.size(),
-                                      exponent < 0 ? -exponent : exponent);
-    const int count = static_cast<int>(result.ptr - exponentDigits.data());
-    for (int i = count; i < format.exponentDigits; ++i) builder.put('0');
-    for (int i = 0; i < count; ++i) builder.put(exponentDigits[static_cast<std::size_t>(i)]);
+    putExponentForm(builder, digits, zero ? 0 : decimal.exponent - 1, format);
   }
   builder.finish();
   return text;

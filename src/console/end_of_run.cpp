@@ -49,7 +49,6 @@ constexpr std::array<MathConditionText, 3> kMathConditionTexts{{
     {MathCondition::overflow, "M6104", "overflow", 132},
 }};
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kStopMessage = "Stop - Program terminated.";
 constexpr std::string_view kUnitName = "CON";
 

@@ -57,39 +57,46 @@ Port::ReadResult PosixPort::read(std::span<char> buffer) {
   return {false, count};
 }
 
-Port::WriteStatus PosixPort::write(std::string_view bytes) {
+namespace {
+
+// What a write that accepted nothing without an error reports in place of an errno.
+constexpr int kNothingWritten = -1;
+
+// Writes all of `bytes` to `fd`, going on after partial writes and interruptions.
+// Returns 0 once every byte is written, otherwise the errno of the write that failed
+// (kNothingWritten for a write that accepted nothing): the caller decides what it means.
+int writeAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(1, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      switch (errno) {
-        case ENOSPC:
-        case EDQUOT:
-          return WriteStatus::deviceFull;
-        case EBADF:
-        case EACCES:
-        case EPERM:
-          return WriteStatus::accessDenied;
-        default:
-          return WriteStatus::otherFailure;
-      }
-    }
-    if (put == 0) return WriteStatus::otherFailure;
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return kNothingWritten;
     done += static_cast<std::size_t>(put);
   }
-  return WriteStatus::ok;
+  return 0;
 }
 
-void PosixPort::writeError(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(2, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    done += static_cast<std::size_t>(put);
+}  // namespace
+
+Port::WriteStatus PosixPort::write(std::string_view bytes) {
+  switch (writeAll(1, bytes)) {
+    case 0:
+      return WriteStatus::ok;
+    case ENOSPC:
+    case EDQUOT:
+      return WriteStatus::deviceFull;
+    case EBADF:
+    case EACCES:
+    case EPERM:
+      return WriteStatus::accessDenied;
+    default:
+      return WriteStatus::otherFailure;
   }
 }
+
+// Failures on standard error are ignored.
+void PosixPort::writeError(std::string_view bytes) { static_cast<void>(writeAll(2, bytes)); }
 
 void PosixPort::discardTypedAhead() {
 #ifdef TESTG_HAS_TERMIOS

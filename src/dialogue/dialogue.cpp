@@ -1,5 +1,7 @@
 #include "dialogue/dialogue.h"
 
+#include <cstddef>
+
 #include "console/console.h"
 #include "console/posix_port.h"
 
@@ -10,7 +12,11 @@ using console::ConsoleIn;
 using console::ConsoleOut;
 using console::OutputItem;
 
-// The title banner: 26 lines of 56 characters.
+// The title banner: 26 lines of 56 characters, the frame between blank lines.
+constexpr std::size_t kBannerWidth = 56;
+constexpr int kBlankLinesAboveFrame = 6;
+constexpr int kBlankLinesBelowFrame = 7;
+
 void writeBanner(ConsoleOut& out) {
   static constexpr const char* kFramed[] = {
       "   / / / / / / / / / / / / / / / / / / / / / / / / / / /",
@@ -27,9 +33,11 @@ void writeBanner(ConsoleOut& out) {
       "   /                                                   /",
       "   / / / / / / / / / / / / / / / / / / / / / / / / / / /",
   };
-  for (int line = 1; line <= 6; ++line) out.writeRecord({OutputItem::blanks(56)});
+  for (int line = 1; line <= kBlankLinesAboveFrame; ++line)
+    out.writeRecord({OutputItem::blanks(kBannerWidth)});
   for (const char* text : kFramed) out.writeRecord({OutputItem::text(text)});
-  for (int line = 20; line <= 26; ++line) out.writeRecord({OutputItem::blanks(56)});
+  for (int line = 1; line <= kBlankLinesBelowFrame; ++line)
+    out.writeRecord({OutputItem::blanks(kBannerWidth)});
 }
 
 // Asks for the sample size until it lies within 3 to 25. N is not cleared between

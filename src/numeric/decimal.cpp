@@ -7,6 +7,7 @@
 
 #include "numeric/big_integer.h"
 #include "numeric/extended.h"
+#include "numeric/powers.h"
 #include "numeric/round_pack.h"
 
 // digits × 10^p is formed exactly as a big integer and rounded once to the extended
@@ -30,22 +31,16 @@ constexpr std::int32_t kMaxExponent = 314;
 constexpr std::size_t kLimbs = 13;
 using Big = detail::BigInteger<kLimbs>;
 
-// 5^0 to 5^27: 5^27 is the largest power of 5 in a word.
-constexpr std::array<std::uint64_t, 28> kFivePowers = [] {
-  std::array<std::uint64_t, 28> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 5;
-  }
-  return powers;
-}();
+// 5^27 is the largest power of 5 in a word.
+constexpr std::int32_t kLargestWordPower = 27;
+constexpr std::array<std::uint64_t, 28> kFivePowers = powersOf<5, 28>();
+static_assert(kFivePowers.size() == kLargestWordPower + 1);
 
 constexpr Big powerOfFive(std::int32_t exponent) {
   Big result(1);
-  while (exponent >= 27) {
-    result.multiplyWord(kFivePowers[27]);
-    exponent -= 27;
+  while (exponent >= kLargestWordPower) {
+    result.multiplyWord(kFivePowers[kLargestWordPower]);
+    exponent -= kLargestWordPower;
   }
   result.multiplyWord(kFivePowers[static_cast<std::size_t>(exponent)]);
   return result;
@@ -63,7 +58,7 @@ constexpr Big largestRemainderDoubled() {
   return remainder;
 }
 
-static_assert(powerOfFive(27).bitLength() == 63);
+static_assert(powerOfFive(kLargestWordPower).bitLength() == 63);
 static_assert(!largestProduct().overflowed() && largestProduct().bitLength() <= 794);
 static_assert(!largestRemainderDoubled().overflowed() && largestRemainderDoubled().bitLength() <= 805);
 
@@ -80,44 +75,56 @@ Extended scaleUp(std::uint64_t digits, std::int32_t p) {
   return detail::roundPack(false, 127 + static_cast<std::int64_t>(low) + p, top, sticky);
 }
 
-// digits / (5^q × 2^q) for q > 0: long division, one quotient bit at a time, of
-// digits × 2^k by 5^q, with k chosen so that the quotient has 66 or 67 bits; a nonzero
-// remainder is the sticky bit.
-Extended scaleDown(std::uint64_t digits, std::int32_t q) {
-  const auto digitBits = static_cast<std::size_t>(64 - __builtin_clzll(digits));
-  // digits × 2^k / 5^q lies in [2^(k + digitBits − 1 − divisorBits), 2^(k + digitBits − divisorBits + 1));
-  // divisorBits ≥ 3 and digitBits ≤ 64, so k is positive.
-  if (q <= 27) {
-    // 5^q fits in a word: the same quotient and remainder, 64 bits of the dividend at a
-    // time, with no big integer at all.
-    const std::uint64_t d = kFivePowers[static_cast<std::size_t>(q)];
-    const auto divisorBits = static_cast<std::size_t>(64 - __builtin_clzll(d));
-    const std::size_t k = divisorBits + 66 - digitBits;
-    Uint128 quotient = digits / d;
-    std::uint64_t rest = digits % d;
-    // rest < d < 2^divisorBits, so rest × 2^(64 − divisorBits) still fits in a word: a
-    // divisor of up to 48 bits (5^20 and below) takes the dividend at least 16 bits at a
-    // time in 64-bit divisions; a wider one takes 64 bits at a time in 128-bit ones.
-    const std::size_t wordStep = 64 - divisorBits;
-    for (std::size_t left = k; left > 0;) {
-      if (wordStep >= 16) {
-        const std::size_t s = left < wordStep ? left : wordStep;
-        const std::uint64_t part = rest << s;
-        quotient = (quotient << s) | (part / d);
-        rest = part % d;
-        left -= s;
-        continue;
-      }
-      const std::size_t s = left < 64 ? left : 64;
-      const Uint128 part = Uint128{rest} << s;  // rest < 5^27 < 2^63
+// Division for q > 0: digits / (5^q × 2^q) is the quotient of digits × 2^k by 5^q,
+// with k chosen so that the quotient has kQuotientBits or one more; a nonzero
+// remainder is the sticky bit. digits × 2^k / 5^q lies in
+// [2^(k + digitBits − 1 − divisorBits), 2^(k + digitBits − divisorBits + 1)), so
+// k = divisorBits + kQuotientBits − digitBits, which is positive since divisorBits ≥ 3
+// and digitBits ≤ 64.
+//
+// The quotient's leading bit then lies at bit 65 or 66. roundPack needs 65 bits when the
+// remainder is sticky (the 64 of the significand and the rounding bit, every one an
+// exact quotient bit, with the remainder below them); the 66th is a bit of margin.
+constexpr std::size_t kQuotientBits = 66;
+
+std::size_t bitLength(std::uint64_t word) { return static_cast<std::size_t>(64 - __builtin_clzll(word)); }
+
+// 5^q fits in a word (q ≤ kLargestWordPower): the quotient and remainder with no big integer, many
+// bits of the dividend at a time.
+Extended scaleDownByWord(std::uint64_t digits, std::int32_t q) {
+  const std::uint64_t d = kFivePowers[static_cast<std::size_t>(q)];
+  const std::size_t divisorBits = bitLength(d);
+  const std::size_t k = divisorBits + kQuotientBits - bitLength(digits);
+  Uint128 quotient = digits / d;
+  std::uint64_t rest = digits % d;
+  // rest < d < 2^divisorBits, so rest × 2^(64 − divisorBits) still fits in a word: a
+  // divisor of up to 48 bits (5^20 and below) takes the dividend at least 16 bits at a
+  // time in 64-bit divisions; a wider one takes 64 bits at a time in 128-bit ones.
+  const std::size_t wordStep = 64 - divisorBits;
+  for (std::size_t left = k; left > 0;) {
+    if (wordStep >= 16) {
+      const std::size_t s = left < wordStep ? left : wordStep;
+      const std::uint64_t part = rest << s;
       quotient = (quotient << s) | (part / d);
-      rest = static_cast<std::uint64_t>(part % d);
+      rest = part % d;
       left -= s;
+      continue;
     }
-    return detail::roundPack(false, 127 - static_cast<std::int64_t>(k) - q, quotient, rest != 0);
+    const std::size_t s = left < 64 ? left : 64;
+    const Uint128 part = Uint128{rest} << s;  // rest < 5^27 < 2^63
+    quotient = (quotient << s) | (part / d);
+    rest = static_cast<std::uint64_t>(part % d);
+    left -= s;
   }
+  // value = quotient × 2^(−k − q) = quotient × 2^(exponent − 127)
+  return detail::roundPack(false, 127 - static_cast<std::int64_t>(k) - q, quotient, rest != 0);
+}
+
+// 5^q beyond a word: long division of the big integer, one quotient bit at a time.
+Extended scaleDownByBigInteger(std::uint64_t digits, std::int32_t q) {
   const Big divisor = powerOfFive(q);
-  const std::size_t k = divisor.bitLength() + 66 - digitBits;
+  const std::size_t digitBits = bitLength(digits);
+  const std::size_t k = divisor.bitLength() + kQuotientBits - digitBits;
   Uint128 quotient = 0;
   Big remainder;
   for (std::size_t i = digitBits + k; i-- > 0;) {
@@ -139,7 +146,9 @@ DecimalResult decimalToDouble(std::uint64_t digits, std::int32_t exponent) {
   if (digits == 0) return {0.0, false};  // always +0
   const std::int32_t p =
       exponent < kMinExponent ? kMinExponent : (exponent > kMaxExponent ? kMaxExponent : exponent);
-  const Extended value = p >= 0 ? scaleUp(digits, p) : scaleDown(digits, -p);
+  const Extended value = p >= 0                    ? scaleUp(digits, p)
+                         : p >= -kLargestWordPower ? scaleDownByWord(digits, -p)
+                                                   : scaleDownByBigInteger(digits, -p);
 
   // The range is judged on the 64-bit value: above the largest double is an overflow
   // even where rounding to 53 bits would come back to the largest double.

@@ -13,17 +13,10 @@
 namespace testg::numeric {
 
 using detail::kExponentLimit;
+using detail::kTopBit;
 using detail::Uint128;
 
 namespace {
-
-constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-
-Extended infinity(bool negative) {
-  constexpr std::uint64_t kPlusInfinityBits = 0x7FF0000000000000;
-  const std::uint64_t bits = kPlusInfinityBits | (negative ? kTopBit : 0);
-  return Extended::fromDouble(std::bit_cast<double>(bits));
-}
 
 // The x87 default NaN, the result of every invalid operation: negative, quiet, with
 // no payload (significand 0xC000000000000000).
@@ -44,8 +37,8 @@ Extended propagateNaN(Extended a, Extended b) {
   return a.negative() ? b : a;
 }
 
-// Shifts right by `count` bits, OR-ing every lost bit into the returned sticky flag.
-Uint128 shiftRightJam(Uint128 x, std::int64_t count, bool& sticky) {
+// Shifts right by `count` bits; `sticky` is set when any bit shifted out was nonzero.
+Uint128 shiftRightSticky(Uint128 x, std::int64_t count, bool& sticky) {
   if (count <= 0) return x;
   if (count >= 128) {
     sticky = sticky || x != 0;
@@ -117,7 +110,7 @@ bool magnitudeBelow(Extended a, Extended b) {
   const Uint128 bigSig = Uint128{a.significand()} << 63;
   const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
   bool sticky = false;
-  const Uint128 smallSig = shiftRightJam(Uint128{b.significand()} << 63, gap, sticky);
+  const Uint128 smallSig = shiftRightSticky(Uint128{b.significand()} << 63, gap, sticky);
   if (a.negative() == b.negative())
     return detail::roundPack(a.negative(), exponent, bigSig + smallSig, sticky);
   // Subtracting a value with lost bits: the exact difference is
@@ -222,10 +215,10 @@ Extended operator*(Extended a, Extended b) {
   const bool negative = a.negative() != b.negative();
   if (a.kind() == Kind::infinity || b.kind() == Kind::infinity) {
     if (a.kind() == Kind::zero || b.kind() == Kind::zero) return defaultNaN();
-    return infinity(negative);
+    return Extended::infinity(negative);
   }
   if (a.kind() == Kind::zero || b.kind() == Kind::zero) {
-    return Extended::fromParts(negative, 0, 0);
+    return Extended::zero(negative);
   }
   // sigA × sigB is exact in 128 bits; it weighs 2^(ea − 63 + eb − 63), so bit 127
   // weighs 2^(ea + eb + 1).
@@ -238,13 +231,13 @@ Extended operator/(Extended a, Extended b) {
   if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   const bool negative = a.negative() != b.negative();
   if (a.kind() == Kind::infinity) {
-    return b.kind() == Kind::infinity ? defaultNaN() : infinity(negative);
+    return b.kind() == Kind::infinity ? defaultNaN() : Extended::infinity(negative);
   }
-  if (b.kind() == Kind::infinity) return Extended::fromParts(negative, 0, 0);
+  if (b.kind() == Kind::infinity) return Extended::zero(negative);
   if (b.kind() == Kind::zero) {
-    return a.kind() == Kind::zero ? defaultNaN() : infinity(negative);
+    return a.kind() == Kind::zero ? defaultNaN() : Extended::infinity(negative);
   }
-  if (a.kind() == Kind::zero) return Extended::fromParts(negative, 0, 0);
+  if (a.kind() == Kind::zero) return Extended::zero(negative);
 
   // quotient = floor(sigA × 2^126 / sigB), formed in two steps of 128-bit division:
   // sigA × 2^64 / sigB has 64 or 65 bits, the remainder (below sigB) gives 62 more.
@@ -356,7 +349,7 @@ NarrowedBits roundToFormat(Extended x) {
     const std::uint64_t rest = sig & ((std::uint64_t{1} << shift) - 1);
     // Drop the implicit leading bit: the biased exponent is added in its place.
     std::uint64_t fraction = (sig >> shift) - (std::uint64_t{1} << fractionBits);
-    if (rest > half || (rest == half && (fraction & 1) != 0)) ++fraction;
+    if (detail::roundsUp(fraction, rest, half, false)) ++fraction;
     const auto biased = static_cast<std::uint64_t>(std::int64_t{x.exponent()} + bias);  // 1 to maxBiased − 1
     const std::uint64_t bits = (biased << fractionBits) + fraction;
     // A carry out of the largest exponent reaches the infinity pattern: overflow.
@@ -393,7 +386,7 @@ NarrowedBits roundToFormat(Extended x) {
   auto units = keepsUnits ? sig >> shift : 0;
   const std::uint64_t rest = keepsUnits ? sig & ((std::uint64_t{1} << shift) - 1) : sig;
   const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+  if (detail::roundsUp(units, rest, half, false)) ++units;
 
   std::int64_t biased;
   if (e < minExponent) {

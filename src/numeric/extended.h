@@ -8,7 +8,10 @@ namespace testg::numeric {
 
 namespace detail {
 struct ExtendedBuilder;  // builds values whose significand is known to be normalised
-}
+
+// The leading bit of a normalised 64-bit significand.
+inline constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+}  // namespace detail
 
 // A value of the 80-bit extended format, emulated exactly in integer arithmetic so
 // that every host gives the same bits: a sign, a 64-bit significand with an explicit
@@ -23,6 +26,8 @@ class Extended {
 
   static Extended fromDouble(double value);     // exact
   static Extended fromInt(std::int32_t value);  // exact
+  static Extended zero(bool negative);
+  static Extended infinity(bool negative);
 
   friend Extended operator+(Extended a, Extended b);
   friend Extended operator-(Extended a, Extended b);
@@ -57,24 +62,34 @@ class Extended {
 
 // Inline: every store point reloads its double through here, so the call would cost
 // as much as the conversion.
+inline Extended Extended::zero(bool negative) {
+  Extended x;
+  x.negative_ = negative;
+  return x;
+}
+
+inline Extended Extended::infinity(bool negative) {
+  Extended x;
+  x.kind_ = Kind::infinity;
+  x.negative_ = negative;
+  x.significand_ = detail::kTopBit;
+  return x;
+}
+
 inline Extended Extended::fromDouble(double value) {
-  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  using detail::kTopBit;
   constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const bool isNegative = (bits >> 63) != 0;
   const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   if (biased == 0x7FF) {
+    if (fraction == 0) return infinity(isNegative);
+    // Loading a NaN quietens it and keeps its payload in the upper bits.
     Extended x;
     x.negative_ = isNegative;
-    if (fraction == 0) {
-      x.kind_ = Kind::infinity;
-      x.significand_ = kTopBit;
-    } else {
-      // Loading a NaN quietens it and keeps its payload in the upper bits.
-      x.kind_ = Kind::nan;
-      x.significand_ = kTopBit | kQuietBit | (fraction << 11);
-    }
+    x.kind_ = Kind::nan;
+    x.significand_ = kTopBit | kQuietBit | (fraction << 11);
     return x;
   }
   if (biased == 0) {

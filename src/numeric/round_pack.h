@@ -4,7 +4,6 @@
 // sticky-extended) intermediate result to the 64-bit significand of the extended
 // format. Every Extended operation and the decimal conversion end here.
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -40,6 +39,14 @@ inline int countLeadingZeros128(Uint128 x) {
   return 64 + __builtin_clzll(static_cast<std::uint64_t>(x));
 }
 
+// Rounding to nearest, ties to even, of a value cut into `kept` units and a `rest`
+// below them, where `half` is the rest's weight of half a unit and `sticky` says that
+// nonzero bits were lost below the rest: up when the value lies above the halfway point,
+// and on the halfway point itself when `kept` is odd.
+inline bool roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half, bool sticky) {
+  return rest > half || (rest == half && (sticky || (kept & 1) != 0));
+}
+
 // Rounds the value (sig + s) × 2^(exponent − 127) to 64 significant bits, to
 // nearest, ties to even, where s = 0 when `sticky` is false and 0 < s < 1 when it is
 // true (nonzero bits were lost below bit 0 of `sig`). `sig` need not be normalised;
@@ -47,11 +54,10 @@ inline int countLeadingZeros128(Uint128 x) {
 // bits stay below the rounding position. sig == 0 without sticky gives a signed zero.
 // Inline, so that each operation gets it compiled into its own path.
 inline Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, bool sticky) {
-  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
   if (sig == 0) {
     // Unreachable with sticky set (the callers keep a leading bit); a signed zero
     // keeps the routine total.
-    return Extended::fromParts(negative, 0, 0);
+    return Extended::zero(negative);
   }
   const int shift = countLeadingZeros128(sig);
   sig <<= shift;
@@ -60,8 +66,7 @@ inline Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, boo
   // Keep the upper 64 bits; the lower 64 are the rounding bits, `sticky` lies below.
   auto kept = static_cast<std::uint64_t>(sig >> 64);
   const auto rest = static_cast<std::uint64_t>(sig);
-  const bool roundUp = rest > kTopBit || (rest == kTopBit && (sticky || (kept & 1) != 0));
-  if (roundUp) {
+  if (roundsUp(kept, rest, kTopBit, sticky)) {
     if (kept == std::numeric_limits<std::uint64_t>::max()) {
       // The carry leaves the top bit: 1.111…1 becomes 10.000…0.
       kept = kTopBit;
@@ -70,11 +75,8 @@ inline Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, boo
       ++kept;
     }
   }
-  if (exponent > kExponentLimit) {
-    constexpr std::uint64_t kPlusInfinityBits = 0x7FF0000000000000;
-    return Extended::fromDouble(std::bit_cast<double>(kPlusInfinityBits | (negative ? kTopBit : 0)));
-  }
-  if (exponent < -kExponentLimit) return Extended::fromParts(negative, 0, 0);
+  if (exponent > kExponentLimit) return Extended::infinity(negative);
+  if (exponent < -kExponentLimit) return Extended::zero(negative);
   return ExtendedBuilder::finite(negative, static_cast<std::int32_t>(exponent), kept);
 }
 
