@@ -32,12 +32,13 @@ Flags testSample(std::span<const double> values, const stats::CriticalValueTable
   console::ConsoleOut out(port);
   stats::Sample sample{};
   const auto n = static_cast<std::int32_t>(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) sample[i + 1] = values[i];
+  for (std::int32_t i = 1; i <= n; ++i) sample[i] = values[static_cast<std::size_t>(i - 1)];
   stats::SummaryTable summaries{};
-  summaries[values.size()] = stats::computeSummary(std::span<const double>(&sample[1], values.size()), out);
+  summaries[n] = stats::computeSummary(sample.first(n), out);
   stats::TestStorage storage{};
-  stats::runGTest({sample, n, stats::kLevel05, summaries, criticalValues, storage}, out);
-  return {storage.flags05.flagged[values.size()], storage.flags01.flagged[values.size()]};
+  stats::GTestCycle cycle(sample, n, stats::kLevel05, summaries, criticalValues, storage);
+  stats::runGTest(cycle, out);
+  return {storage.flags05.flagged[n], storage.flags01.flagged[n]};
 }
 
 }  // namespace
