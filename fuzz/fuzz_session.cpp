@@ -167,7 +167,6 @@ bool isAllowedStatementReport(std::string_view err, const Mode& mode) {
 // ---------------------------------------------------------------- the checks
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kScreenColumns = 79;
 constexpr std::size_t kLongestLine = 59;  // a 35-character label and a double
 // The first banner line (56 blanks), and the normal end: the 36-blank line after the closing
 // question, the stop message and one empty line.
@@ -183,7 +182,6 @@ void checkLines(std::string_view out) {
     const std::size_t end = out.find(kLineEnd, start);
     const std::string_view line =
         out.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (line.size() > kScreenColumns) finding("an output line is longer than 79 columns", line);
     if (line.size() > kLongestLine) finding("an output line is longer than 59 characters", line);
     for (const char c : line) {
       if (c == '\r' || c == '\n') finding("a carriage return or line feed outside a line end", line);

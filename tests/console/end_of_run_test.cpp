@@ -20,19 +20,24 @@ struct Ended {
   bool lineEndPending;
 };
 
+// The exit status of an end of a run; -1, and a failure, when it returns instead.
+int statusOf(const std::function<void()>& end) {
+  try {
+    end();
+  } catch (const MemoryPort::RunEnded& ended) {
+    return ended.status;
+  }
+  ADD_FAILURE() << "the end of the run returned";
+  return -1;
+}
+
 // Runs one end of a run on a console whose last line is `lastLine` (none when empty).
 Ended endWith(std::string_view lastLine, bool pending, const std::function<void(ConsoleOut&)>& end) {
   MemoryPort port("");
   ConsoleOut out(port);
   if (!lastLine.empty()) out.writeRecord({OutputItem::text(lastLine)});
   out.setLineEndPending(pending);
-  int status = -1;
-  try {
-    end(out);
-    ADD_FAILURE() << "the end of the run returned";
-  } catch (const MemoryPort::RunEnded& ended) {
-    status = ended.status;
-  }
+  const int status = statusOf([&] { end(out); });
   return {status, port.out(), port.err(), out.lineEndPending()};
 }
 
@@ -56,11 +61,7 @@ TEST(EndRun, FailedWritesAreIgnored) {
   ConsoleOut out(port);
   out.writeRecord({"ULTIMA"});
   port.failWrites(Port::WriteStatus::deviceFull);
-  try {
-    endRun(out);
-  } catch (const MemoryPort::RunEnded& ended) {
-    EXPECT_EQ(ended.status, 0);
-  }
+  EXPECT_EQ(statusOf([&] { endRun(out); }), 0);
   EXPECT_EQ(port.out(), "ULTIMA");
   EXPECT_EQ(port.err(), "");
 }

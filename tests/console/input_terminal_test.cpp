@@ -14,18 +14,6 @@ namespace {
 
 using testing::Console;
 
-TEST(InputTerminal, OperatorTypesBelowThePromptAndTheNextLineFollows) {
-  Console console("6\n", true);
-  console.out().writeRecord({"PROMPT"});
-  std::int32_t n = 0;
-  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
-  EXPECT_EQ(n, 6);
-  EXPECT_EQ(console.port().out(), "PROMPT\r\n");
-  EXPECT_FALSE(console.out().lineEndPending());
-  console.out().writeRecord({"NEXT"});
-  EXPECT_EQ(console.port().out(), "PROMPT\r\nNEXT");
-}
-
 TEST(InputTerminal, StatementWithoutPendingLineEndWritesNothing) {
   Console console("1\n2\n", true);
   std::int32_t n = 0;
@@ -37,14 +25,23 @@ TEST(InputTerminal, StatementWithoutPendingLineEndWritesNothing) {
   EXPECT_EQ(console.port().out(), "");
 }
 
-// Only a shared console writes and clears the pending line end on input: a terminal
-// alone on either side leaves it to the next output line.
-TEST(InputTerminal, EitherStreamRedirectedLeavesThePendingLineEndAlone) {
+// On a shared console the operator types below the prompt and the next line follows
+// the typed one. Only a shared console writes and clears the pending line end on input:
+// a terminal alone on either side leaves it to the next output line.
+TEST(InputTerminal, PendingLineEndOfThePrompt) {
   struct Row {
     bool inputTerminal;
     bool outputTerminal;
+    const char* afterInput;  // the screen once the value is read
+    bool pendingAfterInput;
   };
-  for (const Row row : {Row{false, false}, Row{true, false}, Row{false, true}}) {
+  const Row rows[] = {
+      {true, true, "PROMPT\r\n", false},
+      {false, false, "PROMPT", true},
+      {true, false, "PROMPT", true},
+      {false, true, "PROMPT", true},
+  };
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.inputTerminal);
     SCOPED_TRACE(row.outputTerminal);
     Console console("6\n", row.inputTerminal, row.outputTerminal);
@@ -52,8 +49,8 @@ TEST(InputTerminal, EitherStreamRedirectedLeavesThePendingLineEndAlone) {
     std::int32_t n = 0;
     ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
     EXPECT_EQ(n, 6);
-    EXPECT_EQ(console.port().out(), "PROMPT");
-    EXPECT_TRUE(console.out().lineEndPending());
+    EXPECT_EQ(console.port().out(), row.afterInput);
+    EXPECT_EQ(console.out().lineEndPending(), row.pendingAfterInput);
     console.out().writeRecord({"NEXT"});
     EXPECT_EQ(console.port().out(), "PROMPT\r\nNEXT");
   }

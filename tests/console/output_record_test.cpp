@@ -33,35 +33,24 @@ struct ItemCase {
   std::string expected;
 };
 
+// One case for each length of text that a kind of item can have: the blanks in front
+// are the field's. The editing itself is output_edit_test's.
 TEST(WriteRecord, SingleItemsAreRightJustifiedInTheirFields) {
   const std::int32_t mostNegative = std::numeric_limits<std::int32_t>::min();
   const ItemCase cases[] = {
-      {"double 12.5", 12.5, blanks(6) + "12.500000000000000"},
-      {"double 0.0", 0.0, blanks(2) + "0.000000000000000E+000"},
-      {"double -3.25", -3.25, blanks(6) + "-3.250000000000000"},
-      {"double 1234567.891", 1234567.891, blanks(1) + "1234567.891000000000000"},
-      {"double -1234567.891", -1234567.891, "-1234567.891000000000000"},
-      {"double 0.000123", 0.000123, blanks(2) + "1.230000000000000E-004"},
-      {"double 1.0E+20", 1.0E+20, blanks(2) + "1.000000000000000E+020"},
-      {"double 1.0", 1.0, blanks(7) + "1.000000000000000"},
-      {"double 0.5", 0.5, blanks(2) + "5.000000000000000E-001"},
-      {"double 9999999.0", 9999999.0, blanks(1) + "9999999.000000000000000"},
-      {"double 10000000.0", 10000000.0, blanks(2) + "1.000000000000000E+007"},
-      {"double 100.1", 100.1, blanks(5) + "100.100000000000000"},
-      {"double one third", 1.0 / 3.0, blanks(2) + "3.333333333333333E-001"},
-      {"double +infinity", std::numeric_limits<double>::infinity(),
-       blanks(2) + "1#INF" + std::string(17, '.')},
-      {"double -infinity", -std::numeric_limits<double>::infinity(),
-       blanks(2) + "1#INF" + std::string(17, '.')},
-      {"single 0.02", 0.02F, blanks(3) + "2.000000E-02"},
-      {"single 0.01", 0.01F, blanks(3) + "1.000000E-02"},
-      {"single 12.5", 12.5F, blanks(6) + "12.500000"},
-      {"single 1234.567", 1234.567F, blanks(4) + "1234.567000"},
-      {"single 0.0", 0.0F, blanks(3) + "0.000000E+00"},
-      {"single infinity", std::numeric_limits<float>::infinity(), blanks(2) + "1#INF........"},
-      {"integer 7", std::int32_t{7}, blanks(10) + "7"},
-      {"integer 0", std::int32_t{0}, blanks(10) + "0"},
-      {"integer -2147483648", mostNegative, "-2147483648"},
+      {"double, 17 characters", 1.0, blanks(7) + "1.000000000000000"},
+      {"double, 18 characters", 12.5, blanks(6) + "12.500000000000000"},
+      {"double, 19 characters", 100.1, blanks(5) + "100.100000000000000"},
+      {"double, 23 characters", 1234567.891, blanks(1) + "1234567.891000000000000"},
+      {"double, 24 characters fill the field", -1234567.891, "-1234567.891000000000000"},
+      {"double in exponent form", 0.0, blanks(2) + "0.000000000000000E+000"},
+      {"double marker", std::numeric_limits<double>::infinity(), blanks(2) + "1#INF" + std::string(17, '.')},
+      {"single in exponent form", 0.02F, blanks(3) + "2.000000E-02"},
+      {"single, 9 characters", 12.5F, blanks(6) + "12.500000"},
+      {"single, 11 characters", 1234.567F, blanks(4) + "1234.567000"},
+      {"single marker", std::numeric_limits<float>::infinity(), blanks(2) + "1#INF........"},
+      {"integer, one digit", std::int32_t{7}, blanks(10) + "7"},
+      {"integer, 11 characters fill the field", mostNegative, "-2147483648"},
       {"text with its blanks", OutputItem("  A  "), "  A  "},
       {"56 blanks", OutputItem::blanks(56), blanks(56)},
   };

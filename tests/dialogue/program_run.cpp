@@ -1,6 +1,7 @@
 #include "dialogue/program_run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,12 @@ std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Limits of one run, so that a program that hangs or writes without end fails its test
+// instead of holding up the suite or filling the disk. Every session here takes well
+// under a second natively and a few seconds under an emulator, and writes some kilobytes.
+constexpr auto kRunTimeLimit = std::chrono::seconds(60);
+constexpr rlim_t kOutputLimitBytes = rlim_t{16} << 20;
 
 std::string tempPath(const char* tag) {
   std::string path = std::string(::testing::TempDir()) + "testg-" + tag + "-XXXXXX";
@@ -83,6 +91,9 @@ ProgramResult run(std::span<const std::string> arguments, std::string_view input
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    // A write beyond the limit to a file ends the program with SIGXFSZ.
+    const rlimit outputLimit{kOutputLimitBytes, kOutputLimitBytes};
+    ::setrlimit(RLIMIT_FSIZE, &outputLimit);
     // Outputs first, so that closing standard input leaves descriptor 0 free.
     switch (outputMode) {
       case OutputMode::file:
@@ -125,10 +136,26 @@ ProgramResult run(std::span<const std::string> arguments, std::string_view input
   }
 
   int raw = 0;
-  while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+  const auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+  for (;;) {
+    const pid_t done = ::waitpid(child, &raw, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+      }
+      ADD_FAILURE() << "the program ran for more than " << kRunTimeLimit.count() << " seconds and was killed";
+      break;
+    }
+    ::usleep(2000);
   }
   ProgramResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  if (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGXFSZ) {
+    ADD_FAILURE() << "the program wrote more than " << kOutputLimitBytes
+                  << " bytes to a file and was stopped";
+  }
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   std::remove(inPath.c_str());

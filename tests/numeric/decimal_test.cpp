@@ -91,5 +91,20 @@ TEST(DecimalToDouble, RoundsTo64BitsBeforeTheDouble) {
   checkRows(std::begin(rows), std::end(rows));
 }
 
+// The cut-off product or quotient looks exactly halfway between two 64-bit values;
+// only what lies below it decides. An exact tie goes to the even value, and a nonzero
+// remainder, even one that fits in a word, puts the value above the tie.
+TEST(DecimalToDouble, HalfwayAt64BitsOnlyAnExactTieGoesToEven) {
+  const DecimalRow rows[] = {
+      // digits × 10^3 is exactly halfway at 64 bits: to even, and that value is halfway
+      // at 53 bits, to even again (the nearest double of the exact value is ...000b).
+      {"147573952589676757E3", 147573952589676757, 3, 0x442000000000000A, false},
+      // The quotient by 5^28 stops exactly at a 64-bit halfway point with a remainder
+      // of one word: above the tie, the same double as 1.2345678901238134E-11.
+      {"123456789012381332E-28", 123456789012381332, -28, 0x3DAB25FFD636F4B1, false},
+  };
+  checkRows(std::begin(rows), std::end(rows));
+}
+
 }  // namespace
 }  // namespace testg::numeric

@@ -30,6 +30,8 @@ Extended P(bool negative, std::int32_t exponent, std::uint64_t sig) {
 }
 Extended D(double value) { return Extended::fromDouble(value); }
 Extended x87DefaultNaN() { return D(std::bit_cast<double>(std::uint64_t{0xFFF8000000000000})); }
+// A positive quiet NaN with a payload, so that a result shows which NaN it carries.
+Extended payloadNaN() { return D(std::bit_cast<double>(std::uint64_t{0x7FF8000000000001})); }
 
 struct BinaryRow {
   const char* what;
@@ -50,8 +52,11 @@ T apply(char op, T a, T b) {
       return a * b;
     case '/':
       return a / b;
-    default:
+    case 's':
       return sqrt(a);
+    default:
+      ADD_FAILURE() << "no operation " << op;
+      return a;
   }
 }
 
@@ -91,6 +96,13 @@ TEST(Extended, AdditionAndSubtractionRoundOnceToNearestEven) {
       {"inf + 1", '+', D(kInf), D(1.0), D(kInf)},
       {"inf - inf is invalid", '-', D(kInf), D(kInf), x87DefaultNaN()},
       {"inf + -inf is invalid", '+', D(kInf), D(-kInf), x87DefaultNaN()},
+      {"NaN + 1 is the NaN", '+', payloadNaN(), D(1.0), payloadNaN()},
+      {"1 + NaN is the NaN", '+', D(1.0), payloadNaN(), payloadNaN()},
+      {"NaN - 1 is the NaN", '-', payloadNaN(), D(1.0), payloadNaN()},
+      {"1 - NaN is the NaN, its sign kept", '-', D(1.0), payloadNaN(), payloadNaN()},
+      {"inf + NaN is the NaN", '+', D(kInf), payloadNaN(), payloadNaN()},
+      {"of two NaNs the larger significand", '+', x87DefaultNaN(), payloadNaN(), payloadNaN()},
+      {"of two NaNs the larger significand, either side", '-', payloadNaN(), x87DefaultNaN(), payloadNaN()},
   };
   for (const BinaryRow& row : rows) checkRow(row);
 }
@@ -121,6 +133,10 @@ TEST(Extended, MultiplicationAndDivisionRoundOnceToNearestEven) {
       {"5 / inf", '/', D(5.0), D(kInf), D(0.0)},
       {"0 / 0 is invalid", '/', D(0.0), D(0.0), x87DefaultNaN()},
       {"inf / inf is invalid", '/', D(kInf), D(-kInf), x87DefaultNaN()},
+      {"NaN * 2 is the NaN", '*', payloadNaN(), D(2.0), payloadNaN()},
+      {"0 * NaN is the NaN", '*', D(0.0), payloadNaN(), payloadNaN()},
+      {"NaN / 0 is the NaN", '/', payloadNaN(), D(0.0), payloadNaN()},
+      {"2 / NaN is the NaN", '/', D(2.0), payloadNaN(), payloadNaN()},
   };
   for (const BinaryRow& row : rows) checkRow(row);
 }
@@ -139,6 +155,7 @@ TEST(Extended, SquareRootRoundsOnceToNearestEven) {
       {"sqrt -0 is -0", 's', D(-0.0), {}, D(-0.0)},
       {"sqrt inf", 's', D(kInf), {}, D(kInf)},
       {"sqrt -1 is invalid", 's', D(-1.0), {}, x87DefaultNaN()},
+      {"sqrt NaN is the NaN", 's', payloadNaN(), {}, payloadNaN()},
   };
   for (const BinaryRow& row : rows) checkRow(row);
 }
@@ -157,6 +174,10 @@ TEST(Extended, ConversionsAreExact) {
       {"int -2147483648", Extended::fromInt(-2147483647 - 1), P(1, 31, kTop)},
       {"int 0 is +0", Extended::fromInt(0), D(0.0)},
       {"parts normalise", Extended::fromParts(true, 10, 1), P(1, -53, kTop)},
+      {"zero of either sign", Extended::zero(true), D(-0.0)},
+      {"infinity of either sign", Extended::infinity(true), D(-kInf)},
+      {"parts beyond the exponent range give an infinity",
+       Extended::fromParts(false, std::numeric_limits<std::int32_t>::max(), kTop), D(kInf)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

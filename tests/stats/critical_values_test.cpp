@@ -12,20 +12,26 @@ struct CriticalValueCase {
   double at05;
   double at01;
 };
-// The smallest size, where the two levels differ least, and the largest.
+// The system's table of critical values, copied whole a second time and apart from the
+// program's own, so that a mistyped entry on either side shows.
 const CriticalValueCase kCriticalValueCases[] = {
-    {3, 1.153, 1.154},
-    {6, 1.822, 1.944},
-    {25, 2.662, 3.009},
+    {3, 1.153, 1.154},  {4, 1.463, 1.492},  {5, 1.672, 1.749},  {6, 1.822, 1.944},  {7, 1.938, 2.097},
+    {8, 2.032, 2.221},  {9, 2.109, 2.323},  {10, 2.176, 2.410}, {11, 2.234, 2.485}, {12, 2.285, 2.550},
+    {13, 2.331, 2.608}, {14, 2.371, 2.659}, {15, 2.408, 2.705}, {16, 2.443, 2.747}, {17, 2.475, 2.785},
+    {18, 2.504, 2.821}, {19, 2.531, 2.854}, {20, 2.557, 2.884}, {21, 2.580, 2.912}, {22, 2.603, 2.939},
+    {23, 2.624, 2.963}, {24, 2.644, 2.987}, {25, 2.662, 3.009},
 };
 
-TEST(CriticalValues, SizesLookedUp) {
+TEST(CriticalValues, EverySizeAtBothLevels) {
   CriticalValueTables tables;
   loadCriticalValues(tables);
+  std::int32_t n = kMinSize;
   for (const CriticalValueCase& c : kCriticalValueCases) {
+    ASSERT_EQ(c.n, n++) << "the copy skips a size";
     EXPECT_EQ(criticalValue(tables, kLevel05, c.n), c.at05) << c.n;
     EXPECT_EQ(criticalValue(tables, kLevel01, c.n), c.at01) << c.n;
   }
+  EXPECT_EQ(n, kMaxSize + 1) << "the copy stops short of the largest size";
 }
 
 // Entries 1 and 2 are never looked up and hold 0; loading again replaces whatever
@@ -39,14 +45,9 @@ TEST(CriticalValues, LoadFillsBothTablesWhole) {
     EXPECT_EQ(tables.level05[n], 0.0);
     EXPECT_EQ(tables.level01[n], 0.0);
   }
-  // A mistyped entry shows up as a break in the order of the columns: 0.01 above 0.05
-  // at every size, and both growing with the size.
-  for (std::int32_t n = kMinSize; n <= kMaxSize; ++n) {
-    EXPECT_LT(tables.level05[n], tables.level01[n]) << n;
-    if (n > kMinSize) {
-      EXPECT_LT(tables.level05[n - 1], tables.level05[n]) << n;
-      EXPECT_LT(tables.level01[n - 1], tables.level01[n]) << n;
-    }
+  for (const CriticalValueCase& c : kCriticalValueCases) {
+    EXPECT_EQ(tables.level05[c.n], c.at05) << c.n;
+    EXPECT_EQ(tables.level01[c.n], c.at01) << c.n;
   }
 }
 
