@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "console/port.h"
@@ -87,7 +88,10 @@ EditedText editReal(double value, const RealFormat& format);
 EditedText editReal(float value, const RealFormat& format);  // widened exactly first
 
 // The output side of the console, and the console state shared with the input side
-// and the ends of a run.
+// and the ends of a run: whether the last line written still lacks its line end. Every
+// line leaves its line end pending; the next line, an input statement on a shared
+// console or the end of the run writes it. The moments of that protocol are the verbs
+// below.
 class ConsoleOut {
  public:
   explicit ConsoleOut(Port& port);
@@ -97,47 +101,35 @@ class ConsoleOut {
   // line's own line end stays pending.
   void writeRecord(std::initializer_list<OutputItem> items);
 
-  // Writes the pending line end on its own; a failure is ignored. `lineEndPending`
-  // stays as it is.
-  void writeLineEnd();
+  // An input statement starts. On a shared console the operator types on the line below
+  // the prompt, so the pending line end is written now; it stays pending until the typed
+  // line has been taken in. True when the line end was written: the statement then starts
+  // from an empty record buffer.
+  bool inputStatementStarts();
+  // The input statement has taken in its line. On a shared console the echo of Enter has
+  // moved the cursor to a new line, so nothing is pending any more.
+  void inputLineTakenIn();
+  // The run ends normally: the pending line end goes before the closing message and
+  // still counts as pending, for the closing of the run.
+  void lineEndBeforeClosingMessage();
+  // The run closes: the pending line end, if any, is written, and none is left.
+  void runCloses();
 
   Port& port() { return port_; }
   // Standard input and standard output are both terminals: one shared console unit.
   [[nodiscard]] bool shared() const { return shared_; }
   [[nodiscard]] bool lineEndPending() const { return lineEndPending_; }
-  void setLineEndPending(bool pending) { lineEndPending_ = pending; }
 
  private:
+  // Writes the line end on its own; a failure is ignored.
+  void writeLineEnd();
+
   Port& port_;
   bool shared_;
   bool lineEndPending_ = false;
 };
 
 // ---------------------------------------------------------------- input records
-
-// The input side: one value per input statement, each starting on a fresh line.
-// A value that cannot be read ends the run with the run-time error report; a null
-// value leaves the variable unchanged.
-class ConsoleIn {
- public:
-  static constexpr std::size_t kRecordSize = 132;
-
-  explicit ConsoleIn(ConsoleOut& out);
-
-  void readInteger(std::int32_t& variable);
-  void readSingle(float& variable);
-  void readDouble(double& variable);
-
- private:
-  ConsoleOut& out_;
-  std::array<char, kRecordSize + 1> record_{};  // room for an appended line feed
-  std::size_t position_ = 0;                    // next unread character
-  std::size_t length_ = 0;                      // valid characters
-};
-
-// ---------------------------------------------------------------- ends of a run
-
-enum class Statement : std::uint8_t { read, write };
 
 // Statement failures, numbered by their report codes (F and four digits).
 enum class IoError : std::uint16_t {
@@ -157,6 +149,63 @@ enum class IoError : std::uint16_t {
   multipleRepeat = 6503,       // F6503
   invalidNumber = 6504,        // F6504
 };
+
+// The record buffer of the console's input unit: the characters of one read of standard
+// input and how far they have been taken. The input statements take characters from it
+// one at a time, and refill it, by the rules of obtaining a line, only when it is empty.
+class RecordBuffer {
+ public:
+  static constexpr std::size_t kSize = 132;
+
+  [[nodiscard]] bool empty() const { return position_ >= length_; }
+  // The next character; the buffer must not be empty.
+  char take() { return bytes_[position_++]; }
+  // Gives back the character taken last.
+  void putBack() { --position_; }
+  // Takes the run of characters, from the next one up to the end of the buffer, for which
+  // `belongs` holds.
+  template <typename Predicate>
+  std::string_view takeWhile(Predicate belongs) {
+    const std::size_t start = position_;
+    std::size_t end = start;
+    while (end < length_ && belongs(bytes_[end])) ++end;
+    position_ = end;
+    return {bytes_.data() + start, end - start};
+  }
+  // Drops whatever is left.
+  void clear() { position_ = length_ = 0; }
+  // One read of standard input into the empty buffer, by the rules of obtaining a line
+  // (`terminal`: standard input is a terminal). The failure that ends the statement, if
+  // the read gives no line.
+  std::optional<IoError> refill(Port& port, bool terminal);
+
+ private:
+  std::array<char, kSize + 1> bytes_{};  // room for an appended line feed
+  std::size_t position_ = 0;             // next character to take
+  std::size_t length_ = 0;               // valid characters
+};
+
+// The input side: one value per input statement, each starting on a fresh line.
+// A value that cannot be read ends the run with the run-time error report; a null
+// value leaves the variable unchanged.
+class ConsoleIn {
+ public:
+  static constexpr std::size_t kRecordSize = RecordBuffer::kSize;
+
+  explicit ConsoleIn(ConsoleOut& out);
+
+  void readInteger(std::int32_t& variable);
+  void readSingle(float& variable);
+  void readDouble(double& variable);
+
+ private:
+  ConsoleOut& out_;
+  RecordBuffer record_;
+};
+
+// ---------------------------------------------------------------- ends of a run
+
+enum class Statement : std::uint8_t { read, write };
 
 enum class MathCondition : std::uint8_t { invalid, divideByZero, overflow };
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,21 +27,11 @@ enum class Mode : std::uint8_t { plain, parenthesised, quoted };
 // without anything of its own line.
 class InputStatement {
  public:
-  using Record = std::span<char, ConsoleIn::kRecordSize + 1>;
-
-  InputStatement(ConsoleOut& out, Record record, std::size_t& position, std::size_t& length)
-      : out_(out),
-        terminal_(out.port().inputIsTerminal()),
-        record_(record),
-        position_(position),
-        length_(length) {
-    // On a shared console the operator types on the line below the prompt. The line end
-    // stays pending until the typed line has been taken in: the echo of Enter moves the
-    // cursor then.
-    if (out_.shared() && out_.lineEndPending()) {
-      out_.writeLineEnd();
-      position_ = length_ = 0;
-    }
+  InputStatement(ConsoleOut& out, RecordBuffer& record)
+      : out_(out), terminal_(out.port().inputIsTerminal()), record_(record) {
+    // On a shared console the line end of the prompt is written now, and the statement
+    // reads a new line.
+    if (out_.inputStatementStarts()) record_.clear();
   }
 
   // Scans one value. Returns false for a null value (no value text): the variable keeps
@@ -144,14 +135,7 @@ class InputStatement {
         return true;
     }
   }
-  void takeOrdinaryRun() {
-    const std::size_t start = position_;
-    // A local index: position_ is a reference, which would be reloaded at every step.
-    std::size_t end = start;
-    while (end < length_ && isOrdinary(record_[end])) ++end;
-    position_ = end;
-    text_.append(std::string_view(record_.data() + start, end - start));
-  }
+  void takeOrdinaryRun() { text_.append(record_.takeWhile(isOrdinary)); }
 
   [[nodiscard]] bool blankIsSkipped() const {
     return (text_.empty() && remainingRepeat_ == 0) || mode_ == Mode::parenthesised;
@@ -173,47 +157,30 @@ class InputStatement {
   // ends at its line feed.
   void endOfLine() {
     if (terminal_) {
-      position_ = length_ = 0;
+      record_.clear();
     } else {
       while (take() != kLineFeed) {
       }
     }
-    if (out_.shared()) out_.setLineEndPending(false);
+    out_.inputLineTakenIn();
   }
 
   char take() {
-    if (position_ >= length_) [[unlikely]]
+    if (record_.empty()) [[unlikely]]
       obtainLine();
-    return record_[position_++];
+    return record_.take();
   }
-  void putBack() { --position_; }
+  void putBack() { record_.putBack(); }
 
-  // One read of standard input into the empty record buffer; kept out of line so that
-  // take() stays small enough to be inlined into the scanning loops.
+  // Kept out of line so that take() stays small enough to be inlined into the scanning
+  // loops.
   [[gnu::noinline]] void obtainLine() {
-    const Port::ReadResult got = out_.port().read(record_.first(ConsoleIn::kRecordSize));
-    if (got.failed) fail(IoError::notOpenForReading);
-    std::size_t count = got.count;
-    while (count > 0 && (record_[count - 1] == kCtrlZ || record_[count - 1] == kNul)) --count;
-    if (count == 0) fail(IoError::endOfFile);
-    const bool endsLine = record_[count - 1] == kLineFeed;
-    if (count < ConsoleIn::kRecordSize && !endsLine) {
-      record_[count++] = kLineFeed;  // a last line without its line end
-    } else if (count == ConsoleIn::kRecordSize && !endsLine && terminal_) {
-      fail(IoError::terminalOverflow);  // from anything else the line goes on in the next read
-    }
-    // Ctrl-Z typed last before the line end CR LF ends the input; before a lone line
-    // feed it is an ordinary character.
-    if (count >= 3 && record_[count - 3] == kCtrlZ) fail(IoError::endOfFile);
-    position_ = 0;
-    length_ = count;
+    if (const std::optional<IoError> failure = record_.refill(out_.port(), terminal_)) fail(*failure);
   }
 
   ConsoleOut& out_;
   const bool terminal_;
-  Record record_;
-  std::size_t& position_;  // next unread character
-  std::size_t& length_;    // valid characters; the buffer is empty when position_ >= length_
+  RecordBuffer& record_;
 
   std::int32_t remainingRepeat_ = 0;
   input::ValueText text_;
@@ -223,7 +190,8 @@ class InputStatement {
 
 // One whole input statement: a value, its conversion into the variable, the line's end.
 template <typename T, typename Convert>
-void readStatement(InputStatement&& statement, T& variable, Convert convert) {
+void readStatement(ConsoleOut& out, RecordBuffer& record, T& variable, Convert convert) {
+  InputStatement statement(out, record);
   if (statement.readValue()) {
     const input::Conversion<T> result = convert(statement.text());
     if (result.failure) statement.fail(*result.failure);
@@ -232,24 +200,42 @@ void readStatement(InputStatement&& statement, T& variable, Convert convert) {
   statement.finish();
 }
 
+input::Conversion<float> convertSingle(std::string_view text) {
+  const input::Conversion<double> real = input::convertReal(text);
+  if (real.failure) return input::Conversion<float>{0.0F, real.failure};
+  return input::narrowToSingle(real.value);
+}
+
 }  // namespace
+
+std::optional<IoError> RecordBuffer::refill(Port& port, bool terminal) {
+  const Port::ReadResult got = port.read(std::span<char>(bytes_).first(kSize));
+  if (got.failed) return IoError::notOpenForReading;
+  std::size_t count = got.count;
+  while (count > 0 && (bytes_[count - 1] == kCtrlZ || bytes_[count - 1] == kNul)) --count;
+  if (count == 0) return IoError::endOfFile;
+  const bool endsLine = bytes_[count - 1] == kLineFeed;
+  if (count < kSize && !endsLine) {
+    bytes_[count++] = kLineFeed;  // a last line without its line end
+  } else if (count == kSize && !endsLine && terminal) {
+    return IoError::terminalOverflow;  // from anything else the line goes on in the next read
+  }
+  // Ctrl-Z typed last before the line end CR LF ends the input; before a lone line feed
+  // it is an ordinary character.
+  if (count >= 3 && bytes_[count - 3] == kCtrlZ) return IoError::endOfFile;
+  position_ = 0;
+  length_ = count;
+  return std::nullopt;
+}
 
 ConsoleIn::ConsoleIn(ConsoleOut& out) : out_(out) {}
 
 void ConsoleIn::readInteger(std::int32_t& variable) {
-  readStatement(InputStatement(out_, record_, position_, length_), variable, input::convertInteger);
+  readStatement(out_, record_, variable, input::convertInteger);
 }
 
-void ConsoleIn::readDouble(double& variable) {
-  readStatement(InputStatement(out_, record_, position_, length_), variable, input::convertReal);
-}
+void ConsoleIn::readDouble(double& variable) { readStatement(out_, record_, variable, input::convertReal); }
 
-void ConsoleIn::readSingle(float& variable) {
-  readStatement(InputStatement(out_, record_, position_, length_), variable, [](std::string_view text) {
-    const input::Conversion<double> real = input::convertReal(text);
-    if (real.failure) return input::Conversion<float>{0.0F, real.failure};
-    return input::narrowToSingle(real.value);
-  });
-}
+void ConsoleIn::readSingle(float& variable) { readStatement(out_, record_, variable, convertSingle); }
 
 }  // namespace testg::console

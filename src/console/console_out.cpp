@@ -112,6 +112,26 @@ void ConsoleOut::writeRecord(std::initializer_list<OutputItem> items) {
   lineEndPending_ = true;
 }
 
+bool ConsoleOut::inputStatementStarts() {
+  if (!shared_ || !lineEndPending_) return false;
+  writeLineEnd();
+  return true;
+}
+
+void ConsoleOut::inputLineTakenIn() {
+  if (shared_) lineEndPending_ = false;
+}
+
+void ConsoleOut::lineEndBeforeClosingMessage() {
+  if (lineEndPending_) writeLineEnd();
+}
+
+void ConsoleOut::runCloses() {
+  if (!lineEndPending_) return;
+  writeLineEnd();
+  lineEndPending_ = false;
+}
+
 void ConsoleOut::writeLineEnd() { static_cast<void>(port_.write(kLineEnd)); }
 
 }  // namespace testg::console

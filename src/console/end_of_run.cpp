@@ -95,10 +95,7 @@ class Report {
 // the run are thrown away after its last output: they were meant for the program, and
 // the shell that reads the terminal next must not run them as commands.
 [[noreturn]] void closeConsole(ConsoleOut& out, int status) {
-  if (out.lineEndPending()) {
-    out.writeLineEnd();
-    out.setLineEndPending(false);
-  }
+  out.runCloses();
   if (out.port().inputIsTerminal()) out.port().discardTypedAhead();
   out.port().exit(status);
   // A call through the port's interface is not known to end the process.
@@ -110,7 +107,7 @@ class Report {
 void endRun(ConsoleOut& out) {
   // The last line's own line end, then the message on the line below it; the line end
   // still pending after that is written when the console is closed.
-  if (out.lineEndPending()) out.writeLineEnd();
+  out.lineEndBeforeClosingMessage();
   Report message;
   message << kStopMessage << kLineEnd;
   static_cast<void>(out.port().write(message.view()));

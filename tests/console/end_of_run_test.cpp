@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,19 +32,29 @@ int statusOf(const std::function<void()>& end) {
   return -1;
 }
 
-// Runs one end of a run on a console whose last line is `lastLine` (none when empty).
-Ended endWith(std::string_view lastLine, bool pending, const std::function<void(ConsoleOut&)>& end) {
-  MemoryPort port("");
+// Where the run stands when it ends: nothing written yet; a line written, its line end
+// pending; or, on a shared console, a prompt answered by a typed line that an input
+// statement has taken in.
+enum class Before : std::uint8_t { nothingWritten, lineWritten, lineTakenIn };
+
+// Runs one end of a run after `lastLine`.
+Ended endWith(std::string_view lastLine, Before before, const std::function<void(ConsoleOut&)>& end) {
+  MemoryPort port("0\n", before == Before::lineTakenIn);
   ConsoleOut out(port);
-  if (!lastLine.empty()) out.writeRecord({OutputItem::text(lastLine)});
-  out.setLineEndPending(pending);
+  ConsoleIn in(out);
+  if (before != Before::nothingWritten) out.writeRecord({OutputItem::text(lastLine)});
+  if (before == Before::lineTakenIn) {
+    std::int32_t answer = -1;
+    in.readInteger(answer);
+    EXPECT_EQ(answer, 0);
+  }
   const int status = statusOf([&] { end(out); });
   return {status, port.out(), port.err(), out.lineEndPending()};
 }
 
 TEST(EndRun, StopMessageBelowTheLastLineThenOneEmptyLine) {
   const std::string blankLine(36, ' ');
-  const Ended ended = endWith(blankLine, true, [](ConsoleOut& out) { endRun(out); });
+  const Ended ended = endWith(blankLine, Before::lineWritten, [](ConsoleOut& out) { endRun(out); });
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.out, blankLine + "\r\nStop - Program terminated.\r\n\r\n");
   EXPECT_EQ(ended.err, "");
@@ -51,7 +62,7 @@ TEST(EndRun, StopMessageBelowTheLastLineThenOneEmptyLine) {
 }
 
 TEST(EndRun, NothingPendingGivesTheMessageAlone) {
-  const Ended ended = endWith("", false, [](ConsoleOut& out) { endRun(out); });
+  const Ended ended = endWith("", Before::nothingWritten, [](ConsoleOut& out) { endRun(out); });
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.out, "Stop - Program terminated.\r\n");
 }
@@ -94,18 +105,19 @@ constexpr IoErrorCase kIoErrorCases[] = {
 
 TEST(ReportIoError, EveryCodeWithItsText) {
   for (const IoErrorCase& c : kIoErrorCases) {
-    const Ended ended =
-        endWith("PROMPT", false, [&](ConsoleOut& out) { reportIoError(out, Statement::read, c.code); });
+    const Ended ended = endWith("PROMPT", Before::lineTakenIn,
+                                [&](ConsoleOut& out) { reportIoError(out, Statement::read, c.code); });
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.err, "\r\n" + std::string(c.reportLines));
-    // The input line was taken in: nothing more on standard output.
-    EXPECT_EQ(ended.out, "PROMPT");
+    // The input line was taken in: nothing on standard output after the prompt's line end.
+    EXPECT_EQ(ended.out, "PROMPT\r\n");
   }
 }
 
 TEST(ReportIoError, WriteStatementAndAPendingLineEnd) {
-  const Ended ended = endWith(
-      "PROMPT", true, [](ConsoleOut& out) { reportIoError(out, Statement::write, IoError::noSpace); });
+  const Ended ended = endWith("PROMPT", Before::lineWritten, [](ConsoleOut& out) {
+    reportIoError(out, Statement::write, IoError::noSpace);
+  });
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err, "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n");
   EXPECT_EQ(ended.out, "PROMPT\r\n");
@@ -128,7 +140,8 @@ TEST(ReportMathError, EachConditionWithOneFinalLineEnd) {
   };
   const std::string blankLine(26, ' ');
   for (const MathCase& c : cases) {
-    const Ended ended = endWith(blankLine, true, [&](ConsoleOut& out) { reportMathError(out, c.condition); });
+    const Ended ended =
+        endWith(blankLine, Before::lineWritten, [&](ConsoleOut& out) { reportMathError(out, c.condition); });
     EXPECT_EQ(ended.status, c.status);
     EXPECT_EQ(ended.err, c.report);
     EXPECT_EQ(ended.out, blankLine + "\r\n");

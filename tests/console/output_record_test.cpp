@@ -117,7 +117,7 @@ TEST(WriteRecord, WholeLines) {
 }
 
 TEST(WriteRecord, EachStatementWritesThePendingLineEndAndItsLineInOneWrite) {
-  MemoryPort port("");
+  MemoryPort port("", true);
   ConsoleOut out(port);
   EXPECT_FALSE(out.lineEndPending());
 
@@ -130,11 +130,14 @@ TEST(WriteRecord, EachStatementWritesThePendingLineEndAndItsLineInOneWrite) {
   EXPECT_EQ(port.out(), "PRIMA\r\nSECONDA");
   EXPECT_EQ(port.writeCount(), 2U);
 
-  // An input statement on a shared console has written the line end and taken in the
-  // typed line: the next line follows with nothing before it.
-  out.writeLineEnd();
+  // An input statement on a shared console writes the line end when it starts and takes
+  // in the typed line: the next line follows with nothing before it.
+  EXPECT_TRUE(out.inputStatementStarts());
+  EXPECT_EQ(port.out(), "PRIMA\r\nSECONDA\r\n");
   EXPECT_TRUE(out.lineEndPending());
-  out.setLineEndPending(false);
+  out.inputLineTakenIn();
+  EXPECT_FALSE(out.lineEndPending());
+  EXPECT_FALSE(out.inputStatementStarts());
   out.writeRecord({"TERZA"});
   EXPECT_EQ(port.out(), "PRIMA\r\nSECONDA\r\nTERZA");
   EXPECT_EQ(port.writeCount(), 4U);
@@ -194,20 +197,63 @@ TEST(WriteRecord, OtherWriteFailuresAreIgnored) {
   port.failWrites(Port::WriteStatus::otherFailure);
   out.writeRecord({"PRIMA"});
   out.writeRecord({"SECONDA"});
-  out.writeLineEnd();
-  EXPECT_TRUE(out.lineEndPending());
+  out.runCloses();
+  EXPECT_FALSE(out.lineEndPending());
   EXPECT_EQ(port.err(), "");
   EXPECT_EQ(port.writeCount(), 3U);
 }
 
-TEST(WriteLineEnd, AFailureIsIgnored) {
+// A line end written on its own reports no failure, whatever the write returns.
+TEST(LineEnd, AFailureIsIgnored) {
+  for (const Port::WriteStatus status : {Port::WriteStatus::deviceFull, Port::WriteStatus::accessDenied}) {
+    MemoryPort port("");
+    ConsoleOut out(port);
+    out.writeRecord({"PRIMA"});
+    port.failWrites(status);
+    out.lineEndBeforeClosingMessage();
+    EXPECT_TRUE(out.lineEndPending());
+    out.runCloses();
+    EXPECT_FALSE(out.lineEndPending());
+    EXPECT_EQ(port.writeCount(), 3U);
+    EXPECT_EQ(port.err(), "");
+  }
+}
+
+// Each moment of the protocol, on a shared console and on a redirected one: what it
+// writes and whether a line end is pending after it.
+TEST(LineEnd, ProtocolMoments) {
+  struct Row {
+    const char* what;
+    bool shared;
+    void (*moment)(ConsoleOut&);
+    const char* written;  // after the line "PROMPT"
+    bool pendingAfter;
+  };
+  const Row rows[] = {
+      {"input starts, shared", true, [](ConsoleOut& out) { out.inputStatementStarts(); }, "\r\n", true},
+      {"input starts, redirected", false, [](ConsoleOut& out) { out.inputStatementStarts(); }, "", true},
+      {"line taken in, shared", true, [](ConsoleOut& out) { out.inputLineTakenIn(); }, "", false},
+      {"line taken in, redirected", false, [](ConsoleOut& out) { out.inputLineTakenIn(); }, "", true},
+      {"before the closing message", false, [](ConsoleOut& out) { out.lineEndBeforeClosingMessage(); },
+       "\r\n", true},
+      {"the run closes", false, [](ConsoleOut& out) { out.runCloses(); }, "\r\n", false},
+      {"the run closes, shared", true, [](ConsoleOut& out) { out.runCloses(); }, "\r\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MemoryPort port("", row.shared);
+    ConsoleOut out(port);
+    out.writeRecord({"PROMPT"});
+    row.moment(out);
+    EXPECT_EQ(port.out(), std::string("PROMPT") + row.written);
+    EXPECT_EQ(out.lineEndPending(), row.pendingAfter);
+  }
+  // With nothing pending, neither the closing message nor the close writes anything.
   MemoryPort port("");
   ConsoleOut out(port);
-  out.writeRecord({"PRIMA"});
-  port.failWrites(Port::WriteStatus::deviceFull);
-  out.writeLineEnd();
-  EXPECT_TRUE(out.lineEndPending());
-  EXPECT_EQ(port.err(), "");
+  out.lineEndBeforeClosingMessage();
+  out.runCloses();
+  EXPECT_EQ(port.out(), "");
 }
 
 }  // namespace
