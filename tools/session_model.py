@@ -31,7 +31,7 @@ def round_bits(x, bits):
     r = F(fl)/scale
     return -r if neg else r
 
-def ext(x): return round_bits(x, 64)
+def extended(x): return round_bits(x, 64)
 MAXD = F(2)**1024 - F(2)**971
 def store(x):
     # x already rounded to 64 bits; round to 53 bits and check the range
@@ -57,16 +57,16 @@ def sqrt64(v):
 
 def summary(xs):
     n = len(xs)
-    S = store(ext(F(xs[0]) + F(xs[1])))
-    for x in xs[2:]: S = store(ext(F(x) + F(S)))
-    M = store(ext(F(S) / n))
+    S = store(extended(F(xs[0]) + F(xs[1])))
+    for x in xs[2:]: S = store(extended(F(x) + F(S)))
+    M = store(extended(F(S) / n))
     def sq(x):
-        d = ext(F(x) - F(M)); return ext(d*d)
+        d = extended(F(x) - F(M)); return extended(d*d)
     Q = store(sq(xs[0]))
-    for x in xs[1:]: Q = store(ext(sq(x) + F(Q)))
-    VAR = store(ext(F(Q) / (n-1)))
+    for x in xs[1:]: Q = store(extended(sq(x) + F(Q)))
+    VAR = store(extended(F(Q) / (n-1)))
     EQM = store(sqrt64(F(VAR)))
-    EQMM = store(ext(F(EQM) / sqrt64(F(n))))
+    EQMM = store(extended(F(EQM) / sqrt64(F(n))))
     return (M, VAR, EQM, EQMM)
 
 # ---- editing
@@ -158,7 +158,7 @@ def conv_real(t):
     p = ex + len(intp) - lead - 18
     d18 = int((digits[:18]).ljust(18, "0"))
     p = max(-346, min(314, p))
-    v = ext(F(d18) * F(10)**p)
+    v = extended(F(d18) * F(10)**p)
     if v > MAXD: raise IoFail(6104)
     r = float(round_bits(v, 53)) if v >= F(2)**-1022 else float(v)
     return -r if neg else r
@@ -172,7 +172,7 @@ CV = {3:(1.153,1.154),4:(1.463,1.492),5:(1.672,1.749),6:(1.822,1.944),7:(1.938,2
 BANNER = ["   / / / / / / / / / / / / / / / / / / / / / / / / / / /","   /                                                   /","   /     UNIVERSITA' DEGLI STUDI DELLA QUERDIMOSA      /","   /             FACOLTA' DI INGEGNERIA                /","   /                       //////                      /","   / CORSO DI TOPOGRAFIA DOCENTE: PROF.ING.T.GARBOVELI /","   /      STUDENTI:  ZE MORVA ELTIO - OSTRAN FELMI     /","   /                       //////                      /","   / TEST STATISTICO PER UNA VERIFICA CIRCA L'ASSENZA  /","   /   DI ERRORI GROSSOLANI DI MEDIA ENTITA'IN UNA     /","   /   SERIE DI OSSERVAZIONI ESEGUITE DIRETTAMENTE     /","   /                                                   /","   / / / / / / / / / / / / / / / / / / / / / / / / / / /"]
 B = lambda n: " " * n
 
-def dev(x, M): return store(abs(ext(F(x) - F(M))))
+def dev(x, M): return store(abs(extended(F(x) - F(M))))
 
 def gtest(o, X, N, level, summ):
     at01 = level == L01
@@ -182,7 +182,7 @@ def gtest(o, X, N, level, summ):
         X = sorted(X, reverse=True)
         top, bot = dev(X[0], W[0]), dev(X[N-1], W[0])
         cand = X[0] if bot <= top else X[N-1]
-        G = store(ext(F(top if bot <= top else bot) / F(W[2])))
+        G = store(extended(F(top if bot <= top else bot) / F(W[2])))
         if G >= CV[N][1 if at01 else 0]: flags[N] = cand
         if N >= 4:
             t = b = pc = 0
@@ -199,7 +199,7 @@ def gtest(o, X, N, level, summ):
                 if s[2] == 0.0: break
                 pc += 1
                 cand = X[t] if bot <= top else X[N-b-1]
-                G = store(ext(F(top if bot <= top else bot) / F(s[2])))
+                G = store(extended(F(top if bot <= top else bot) / F(s[2])))
                 if G >= CV[n-1][1 if at01 else 0]: flags[n-1] = cand
                 if N - pc <= 3: break
     lv = "0.01" if at01 else "0.05"
