@@ -21,16 +21,18 @@
 namespace testg::testing {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Limits of one run, so that a program that hangs or writes without end fails its test
 // instead of holding up the suite or filling the disk. Every session here takes well
 // under a second natively and a few seconds under an emulator, and writes some kilobytes.
 constexpr auto kRunTimeLimit = std::chrono::seconds(60);
 constexpr rlim_t kOutputLimitBytes = rlim_t{16} << 20;
+
+}  // namespace
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string tempPath(const char* tag) {
   std::string path = std::string(::testing::TempDir()) + "testg-" + tag + "-XXXXXX";
@@ -39,8 +41,6 @@ std::string tempPath(const char* tag) {
   ::close(fd);
   return path;
 }
-
-}  // namespace
 
 void execProgram(std::span<const std::string> arguments) {
   const char* program = std::getenv("TESTG_PROGRAM");

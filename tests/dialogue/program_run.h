@@ -33,6 +33,13 @@ ProgramResult runProgramWith(std::span<const std::string> arguments, std::string
 // when the exec fails.
 [[noreturn]] void execProgram(std::span<const std::string> arguments = {});
 
+// A new empty file of its own in the test's temporary folder, so that test programs
+// running at once never share one; the caller removes it.
+std::string tempPath(const char* tag);
+
+// The whole content of a file, byte for byte.
+std::string readFile(const std::string& path);
+
 // The text with every "\n" turned into the console's line end "\r\n".
 std::string crlf(std::string_view text);
 

@@ -13,8 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,30 +227,25 @@ TEST(Terminal, LinesTypedAheadDoNotOutliveTheRun) {
   }
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A terminal as standard input alone still delivers what the operator typed, one read
 // for each line or each Ctrl-D: `2` and Ctrl-D is the size 2 on its own. Standard output
 // then gets the same bytes as with input from a file, since only a shared console
 // writes the pending line end when input starts.
 TEST(Terminal, InputAloneFromATerminalIsReadLineByLine) {
-  const std::string outputPath = std::string(::testing::TempDir()) + "testg-terminal-input-alone.out";
+  const std::string outputPath = testg::testing::tempPath("terminal-input-alone");
   Terminal terminal(outputPath.c_str());
   terminal.type("2\x04");
   terminal.type("3\n5\n5\n5\n0.05\n0\n");
   EXPECT_EQ(terminal.finish(), 0);
   const testg::testing::ProgramResult fromFile = testg::testing::runProgram("2\n3\n5\n5\n5\n0.05\n0\n");
   EXPECT_EQ(fromFile.status, 0);
-  EXPECT_EQ(fileText(outputPath), fromFile.out);
+  EXPECT_EQ(testg::testing::readFile(outputPath), fromFile.out);
   EXPECT_NE(fromFile.out.find("CAMPIONE NON SIGNIFICATIVO!"), std::string::npos);
   std::remove(outputPath.c_str());
 }
 
 TEST(Terminal, InputAloneFromATerminalStillOverflowsOnALongLine) {
-  const std::string outputPath = std::string(::testing::TempDir()) + "testg-terminal-overflow.out";
+  const std::string outputPath = testg::testing::tempPath("terminal-overflow");
   Terminal terminal(outputPath.c_str());
   terminal.type("1" + std::string(140, ' ') + "\n");
   EXPECT_EQ(terminal.finish(), 1);
@@ -261,7 +254,7 @@ TEST(Terminal, InputAloneFromATerminalStillOverflowsOnALongLine) {
       << terminal.screen();
   // The prompt's line end was left pending by the input statement and written once,
   // when the run ended.
-  const std::string out = fileText(outputPath);
+  const std::string out = testg::testing::readFile(outputPath);
   EXPECT_TRUE(out.ends_with(std::string(kSizePrompt) + "\r\n")) << out;
   EXPECT_FALSE(out.ends_with("\r\n\r\n"));
   std::remove(outputPath.c_str());
