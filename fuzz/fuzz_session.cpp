@@ -4,12 +4,15 @@
 // end writes, and every line on standard output must be a line the screen can show.
 //
 // The mode byte (the first byte of the input):
-//   bit 0      standard input and standard output are one terminal;
+//   bit 0      standard input is a terminal;
 //   bits 1..3  0 to 3: no failure; 4: standard output full; 5: standard output refused;
-//              6: standard output fails in another way; 7: standard input fails.
+//              6: standard output fails in another way; 7: standard input fails;
+//   bit 6      with bit 0: standard output is redirected, so input alone is a terminal;
+//              without bit 0 it has no meaning (neither stream is a terminal).
 // With a failure, the second byte is the number of writes (or reads) that succeed
 // before every later one fails. In the corpus, '0' (0x30) starts a session typed into
-// redirected input, '1' (0x31) one typed at a terminal, and the fail_* sessions start
+// redirected input, '1' (0x31) one typed at a terminal, 'q' (0x71) one typed at a terminal
+// with standard output redirected, and the fail_* sessions start
 // with '8' (output full), ':' (output refused), '<' (other output failure) or '>'
 // (input fails), each followed by its count.
 
@@ -43,7 +46,8 @@ using testg::console::Port;
 enum class Failure : std::uint8_t { none, outputFull, outputRefused, outputOther, input };
 
 struct Mode {
-  bool terminal = false;
+  bool terminal = false;        // standard input is a terminal
+  bool outputTerminal = false;  // so is standard output: one shared console
   Failure failure = Failure::none;
   std::size_t okCount = 0;  // operations that succeed before the failure
 };
@@ -52,7 +56,8 @@ struct Mode {
 // number of operations: the console sees the same port interface as ever.
 class FailingPort final : public Port {
  public:
-  FailingPort(std::string_view input, const Mode& mode) : memory_(input, mode.terminal), mode_(mode) {}
+  FailingPort(std::string_view input, const Mode& mode)
+      : memory_(input, mode.terminal, mode.outputTerminal), mode_(mode) {}
 
   [[nodiscard]] bool inputIsTerminal() const override { return memory_.inputIsTerminal(); }
   [[nodiscard]] bool outputIsTerminal() const override { return memory_.outputIsTerminal(); }
@@ -231,6 +236,7 @@ Mode modeOf(std::span<const std::uint8_t>& data) {
   const std::uint8_t byte = data[0];
   data = data.subspan(1);
   mode.terminal = (byte & 1U) != 0;
+  mode.outputTerminal = mode.terminal && (byte & 0x40U) == 0;
   switch ((byte >> 1U) & 7U) {
     case 4:
       mode.failure = Failure::outputFull;
@@ -261,6 +267,36 @@ void (*volatile runOne)(Port&) = [](Port& port) {  // NOLINT(cert-err58-cpp): no
   testg::dialogue::runDialogue(port);
 };
 
+// One whole run, checked; its exit status.
+int runChecked(std::string_view input, const Mode& mode, FailingPort& port) {
+  try {
+    runOne(port);
+  } catch (const MemoryPort::RunEnded& end) {
+    checkEnd(port, mode, end.status);
+    return end.status;
+  } catch (...) {
+    finding("the run ended with an exception other than its end");
+  }
+  finding("the run came back without ending", input);
+}
+
+// A terminal as standard input alone delivers the same lines as a file, and standard
+// output is not the terminal: unless a line overflowed the terminal's buffer, the run
+// writes the same bytes and ends the same way as with the input from a file.
+void compareWithRedirectedRun(std::string_view input, const FailingPort& terminalRun, int status) {
+  if (terminalRun.memory().err().find("F6407") != std::string::npos) return;
+  const Mode redirected;
+  FailingPort fileRun(input, redirected);
+  const int fileStatus = runChecked(input, redirected, fileRun);
+  if (fileStatus != status) finding("input alone at a terminal ended with another status than from a file");
+  if (fileRun.memory().out() != terminalRun.memory().out()) {
+    finding("input alone at a terminal wrote other output than from a file", terminalRun.memory().out());
+  }
+  if (fileRun.memory().err() != terminalRun.memory().err()) {
+    finding("input alone at a terminal reported otherwise than from a file", terminalRun.memory().err());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -268,13 +304,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const Mode mode = modeOf(data);
   const std::string_view input(reinterpret_cast<const char*>(data.data()), data.size());
   FailingPort port(input, mode);
-  try {
-    runOne(port);
-  } catch (const MemoryPort::RunEnded& end) {
-    checkEnd(port, mode, end.status);
-    return 0;
-  } catch (...) {
-    finding("the run ended with an exception other than its end");
+  const int status = runChecked(input, mode, port);
+  if (mode.terminal && !mode.outputTerminal && mode.failure == Failure::none) {
+    compareWithRedirectedRun(input, port, status);
   }
-  finding("the run came back without ending");
+  return 0;
 }
