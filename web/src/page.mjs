@@ -3,7 +3,7 @@
 
 import { runProgram, missingImports, Interrupted } from './runner.mjs';
 import { TerminalConsole } from './console.mjs';
-import { Transcript, visibleLines } from './transcript.mjs';
+import { Transcript, bufferLines } from './transcript.mjs';
 
 // Filled in when the page is built: the module, base64, and the terminal emulator.
 /* global TESTG_WASM_BASE64, Terminal */
@@ -126,15 +126,7 @@ const page = {
   firstPromptAt: null,
   async screenLines() {
     await flushed();
-    const buffer = terminal.buffer.active;
-    const lines = [];
-    for (let y = 0; y < buffer.length; y++) {
-      const line = buffer.getLine(y);
-      const text = line.translateToString(true);
-      if (line.isWrapped) lines[lines.length - 1] += text;
-      else lines.push(text);
-    }
-    return visibleLines(lines.join('\n'));
+    return bufferLines(terminal.buffer.active);
   },
   // The program waits in a read for the operator's line.
   reading: () => running && session.waiting !== null,

@@ -41,3 +41,16 @@ export function visibleLines(text) {
   while (lines.length > 0 && lines.at(-1) === '') lines.pop();
   return lines;
 }
+
+// The lines of an xterm.js buffer as visibleLines gives them, a row that wraps joined
+// to the row before it.
+export function bufferLines(buffer) {
+  const lines = [];
+  for (let y = 0; y < buffer.length; y++) {
+    const line = buffer.getLine(y);
+    const text = line.translateToString(true);
+    if (line.isWrapped) lines[lines.length - 1] += text;
+    else lines.push(text);
+  }
+  return visibleLines(lines.join('\n'));
+}
