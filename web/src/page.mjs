@@ -28,7 +28,22 @@ const terminal = new Terminal({
   theme: { background: '#101418', foreground: '#d8dee4', cursor: '#d8dee4' },
 });
 terminal.open(document.getElementById('terminal'));
+fitRowsToWindow();
+window.addEventListener('resize', fitRowsToWindow);
 terminal.focus();
+
+// The terminal keeps its 80 columns and takes as many rows as the window has room for
+// below the header (24 at the least), so that a whole cycle shows at once where it can.
+function fitRowsToWindow() {
+  const screen = terminal.element.querySelector('.xterm-screen');
+  const rowHeight = screen.getBoundingClientRect().height / terminal.rows;
+  if (!(rowHeight > 0)) return;
+  const container = document.getElementById('terminal');
+  const padding = container.getBoundingClientRect().height - screen.getBoundingClientRect().height;
+  const room = window.innerHeight - container.getBoundingClientRect().top - padding;
+  const rows = Math.max(24, Math.floor(room / rowHeight));
+  if (rows !== terminal.rows) terminal.resize(terminal.cols, rows);
+}
 
 const statusText = document.getElementById('status');
 const newRunButton = document.getElementById('new-run');
