@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "numeric/round_pack.h"
+#include "numeric/uint128.h"
 
 namespace testg::numeric::detail {
 
@@ -44,9 +44,10 @@ class BigInteger {
   constexpr void multiplyWord(std::uint64_t factor) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < size_; ++i) {
-      const Uint128 product = Uint128{limbs_[i]} * factor + carry;
-      limbs_[i] = static_cast<std::uint64_t>(product);
-      carry = static_cast<std::uint64_t>(product >> 64);
+      // At most (2^64 − 1)² + 2^64 − 1 < 2^128: no carry is lost.
+      const Uint128 product = add128(multiply64To128(limbs_[i], factor), Uint128{0, carry});
+      limbs_[i] = product.low;
+      carry = product.high;
     }
     if (factor == 0) size_ = 0;
     push(carry);
@@ -85,9 +86,10 @@ class BigInteger {
 
   // The 128 bits from bit `low` upwards, and whether any bit below `low` is set.
   constexpr Uint128 bitsFrom(std::size_t low, bool& lostBitsSet) const {
-    Uint128 result = 0;
-    for (std::size_t i = 0; i < 128; ++i) {
-      if (bit(low + i)) result |= Uint128{1} << i;
+    Uint128 result;
+    for (std::size_t i = 0; i < 64; ++i) {
+      if (bit(low + i)) result.low |= std::uint64_t{1} << i;
+      if (bit(low + 64 + i)) result.high |= std::uint64_t{1} << i;
     }
     lostBitsSet = false;
     for (std::size_t i = 0; i < low && !lostBitsSet; ++i) lostBitsSet = bit(i);

@@ -19,6 +19,8 @@ namespace testg::numeric {
 
 namespace {
 
+using detail::Division64;
+using detail::shiftLeft128;
 using detail::Uint128;
 
 constexpr std::int32_t kMinExponent = -346;
@@ -95,7 +97,7 @@ Extended scaleDownByWord(std::uint64_t digits, std::int32_t q) {
   const std::uint64_t d = kFivePowers[static_cast<std::size_t>(q)];
   const std::size_t divisorBits = bitLength(d);
   const std::size_t k = divisorBits + kQuotientBits - bitLength(digits);
-  Uint128 quotient = digits / d;
+  Uint128 quotient{0, digits / d};
   std::uint64_t rest = digits % d;
   // rest < d < 2^divisorBits, so rest × 2^(64 − divisorBits) still fits in a word: a
   // divisor of up to 48 bits (5^20 and below) takes the dividend at least 16 bits at a
@@ -105,15 +107,18 @@ Extended scaleDownByWord(std::uint64_t digits, std::int32_t q) {
     if (wordStep >= 16) {
       const std::size_t s = left < wordStep ? left : wordStep;
       const std::uint64_t part = rest << s;
-      quotient = (quotient << s) | (part / d);
+      quotient = shiftLeft128(quotient, static_cast<int>(s));
+      quotient.low |= part / d;  // below 2^s, since rest < d
       rest = part % d;
       left -= s;
       continue;
     }
     const std::size_t s = left < 64 ? left : 64;
-    const Uint128 part = Uint128{rest} << s;  // rest < 5^27 < 2^63
-    quotient = (quotient << s) | (part / d);
-    rest = static_cast<std::uint64_t>(part % d);
+    // rest < d, so the part's high half is below d and its quotient below 2^s.
+    const Division64 step = detail::divide128By64(shiftLeft128(Uint128{0, rest}, static_cast<int>(s)), d);
+    quotient = shiftLeft128(quotient, static_cast<int>(s));
+    quotient.low |= step.quotient;
+    rest = step.remainder;
     left -= s;
   }
   // value = quotient × 2^(−k − q) = quotient × 2^(exponent − 127)
@@ -125,15 +130,15 @@ Extended scaleDownByBigInteger(std::uint64_t digits, std::int32_t q) {
   const Big divisor = powerOfFive(q);
   const std::size_t digitBits = bitLength(digits);
   const std::size_t k = divisor.bitLength() + kQuotientBits - digitBits;
-  Uint128 quotient = 0;
+  Uint128 quotient;
   Big remainder;
   for (std::size_t i = digitBits + k; i-- > 0;) {
     const bool nextBit = i >= k && ((digits >> (i - k)) & 1) != 0;
     remainder.doublePlus(nextBit);
-    quotient <<= 1;
+    quotient = shiftLeft128(quotient, 1);
     if (compare(remainder, divisor) >= 0) {
       remainder.subtract(divisor);
-      quotient |= 1;
+      quotient.low |= 1;
     }
   }
   // value = quotient × 2^(−k − q) = quotient × 2^(exponent − 127)

@@ -12,8 +12,14 @@
 
 namespace testg::numeric {
 
+using detail::add128;
+using detail::divide128By64;
+using detail::Division64;
 using detail::kExponentLimit;
 using detail::kTopBit;
+using detail::multiply64To128;
+using detail::shiftLeft128;
+using detail::subtract128;
 using detail::Uint128;
 
 namespace {
@@ -37,17 +43,8 @@ Extended propagateNaN(Extended a, Extended b) {
   return a.negative() ? b : a;
 }
 
-// Shifts right by `count` bits; `sticky` is set when any bit shifted out was nonzero.
-Uint128 shiftRightSticky(Uint128 x, std::int64_t count, bool& sticky) {
-  if (count <= 0) return x;
-  if (count >= 128) {
-    sticky = sticky || x != 0;
-    return 0;
-  }
-  const Uint128 lost = x & ((Uint128{1} << count) - 1);
-  sticky = sticky || lost != 0;
-  return x >> count;
-}
+// A significand placed with its bit 0 at bit `shift` (0 ≤ shift < 128).
+Uint128 placed(std::uint64_t significand, int shift) { return shiftLeft128(Uint128{0, significand}, shift); }
 
 // floor(sqrt(n)) for 2^62 ≤ n < 2^64, a 32-bit value, by Newton's iteration on
 // integers. The start 2^32 − 1 is above sqrt(n); from any start at or above
@@ -75,26 +72,25 @@ struct RootRemainder {
 // remainder u × b + a0 − q², except that when this remainder is negative the root is
 // one less and the remainder 2·(s1 × b + q) − 1 more.
 RootRemainder squareRoot128(Uint128 n) {
-  const auto high = static_cast<std::uint64_t>(n >> 64);
-  const auto low = static_cast<std::uint64_t>(n);
-  const std::uint64_t s1 = squareRoot64(high);
-  const std::uint64_t r1 = high - s1 * s1;  // ≤ 2·s1 < 2^33
+  constexpr Uint128 kOne{0, 1};
+  const std::uint64_t s1 = squareRoot64(n.high);
+  const std::uint64_t r1 = n.high - s1 * s1;  // ≤ 2·s1 < 2^33
   // (r1 × b + a1) < 2^65; halving it first keeps the division in 64 bits, since
   // floor(floor(x / 2) / s1) = floor(x / (2·s1)).
-  const Uint128 dividend = (Uint128{r1} << 32) | (low >> 32);
-  const std::uint64_t q = static_cast<std::uint64_t>(dividend >> 1) / s1;  // ≤ 2^32
-  const Uint128 u = dividend - static_cast<Uint128>(q) * s1 * 2;           // < 2·s1
-  Uint128 root = (Uint128{s1} << 32) + q;
-  const Uint128 partial = (u << 32) | (low & 0xFFFFFFFF);
-  const Uint128 qSquared = Uint128{q} * q;
-  Uint128 remainder = partial - qSquared;
+  const Uint128 dividend = add128(placed(r1, 32), Uint128{0, n.low >> 32});
+  const std::uint64_t q = ((dividend.high << 63) | (dividend.low >> 1)) / s1;  // ≤ 2^32
+  const Uint128 u = subtract128(dividend, multiply64To128(q, s1 * 2));         // < 2·s1
+  Uint128 root = add128(placed(s1, 32), Uint128{0, q});
+  const Uint128 partial = add128(shiftLeft128(u, 32), Uint128{0, n.low & 0xFFFFFFFF});
+  const Uint128 qSquared = multiply64To128(q, q);
+  Uint128 remainder = subtract128(partial, qSquared);
   if (partial < qSquared) {
     // The true remainder n − (root − 1)² = (partial − q²) + 2·root − 1 lies in
     // [0, 2^128), so the wrapped arithmetic gives it exactly.
-    remainder += 2 * root - 1;
-    --root;
+    remainder = add128(remainder, subtract128(add128(root, root), kOne));
+    root = subtract128(root, kOne);
   }
-  return {static_cast<std::uint64_t>(root), remainder};  // root < 2^64 once corrected
+  return {root.low, remainder};  // root < 2^64 once corrected
 }
 
 // |a| < |b| for finite nonzero values.
@@ -107,18 +103,19 @@ bool magnitudeBelow(Extended a, Extended b) {
 // larger in magnitude: the smaller loses bits in the alignment, which become sticky.
 // Rare, so kept out of the common path's registers.
 [[gnu::noinline]] Extended addFarApart(Extended a, Extended b, std::int64_t gap) {
-  const Uint128 bigSig = Uint128{a.significand()} << 63;
+  const Uint128 bigSig = placed(a.significand(), 63);
   const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
   bool sticky = false;
-  const Uint128 smallSig = shiftRightSticky(Uint128{b.significand()} << 63, gap, sticky);
+  const Uint128 smallSig =
+      detail::shiftRightSticky128(placed(b.significand(), 63), static_cast<std::uint64_t>(gap), sticky);
   if (a.negative() == b.negative())
-    return detail::roundPack(a.negative(), exponent, bigSig + smallSig, sticky);
+    return detail::roundPack(a.negative(), exponent, add128(bigSig, smallSig), sticky);
   // Subtracting a value with lost bits: the exact difference is
   // bigSig − smallSig − s with 0 < s < 1, that is (bigSig − smallSig − 1) + (1 − s).
   // With the gap of 64 or more smallSig < 2^63, so the difference keeps its leading
   // bit at bit 125 or above, as roundPack requires.
-  const Uint128 difference = bigSig - smallSig - (sticky ? 1 : 0);
-  if (difference == 0 && !sticky) return Extended{};  // exact cancellation gives +0
+  const Uint128 difference = subtract128(subtract128(bigSig, smallSig), Uint128{0, sticky ? 1U : 0U});
+  if (difference == Uint128{} && !sticky) return Extended{};  // exact cancellation gives +0
   return detail::roundPack(a.negative(), exponent, difference, sticky);
 }
 
@@ -135,13 +132,13 @@ Extended addFinite(Extended a, Extended b) {
   // carry); the value is sig × 2^(exponent − 126), i.e. bit 127 weighs 2^(exponent + 1).
   // The smaller, aligned, occupies bits 126 − gap down to 63 − gap ≥ 0: no bit is
   // lost, and the sum or difference is exact.
-  const Uint128 bigSig = Uint128{a.significand()} << 63;
-  const Uint128 smallSig = Uint128{b.significand()} << (63 - gap);
+  const Uint128 bigSig = placed(a.significand(), 63);
+  const Uint128 smallSig = placed(b.significand(), static_cast<int>(63 - gap));
   const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
   if (a.negative() == b.negative())
-    return detail::roundPack(a.negative(), exponent, bigSig + smallSig, false);
-  const Uint128 difference = bigSig - smallSig;
-  if (difference == 0) return Extended{};  // exact cancellation gives +0
+    return detail::roundPack(a.negative(), exponent, add128(bigSig, smallSig), false);
+  const Uint128 difference = subtract128(bigSig, smallSig);
+  if (difference == Uint128{}) return Extended{};  // exact cancellation gives +0
   return detail::roundPack(a.negative(), exponent, difference, false);
 }
 
@@ -222,7 +219,7 @@ Extended operator*(Extended a, Extended b) {
   }
   // sigA × sigB is exact in 128 bits; it weighs 2^(ea − 63 + eb − 63), so bit 127
   // weighs 2^(ea + eb + 1).
-  const Uint128 product = Uint128{a.significand()} * b.significand();
+  const Uint128 product = multiply64To128(a.significand(), b.significand());
   return detail::roundPack(negative, std::int64_t{a.exponent()} + b.exponent() + 1, product, false);
 }
 
@@ -239,16 +236,19 @@ Extended operator/(Extended a, Extended b) {
   }
   if (a.kind() == Kind::zero) return Extended::zero(negative);
 
-  // quotient = floor(sigA × 2^126 / sigB), formed in two steps of 128-bit division:
+  // quotient = floor(sigA × 2^126 / sigB), formed in two steps of 128-by-64 division:
   // sigA × 2^64 / sigB has 64 or 65 bits, the remainder (below sigB) gives 62 more.
   // The ratio lies in (1/2, 2), so the quotient has 126 or 127 bits, ample for the
-  // rounding bit; the final remainder is the sticky bit.
-  const Uint128 divisor = b.significand();
-  const Uint128 numerator = Uint128{a.significand()} << 64;
-  const Uint128 high = numerator / divisor;
-  const Uint128 remainder = (numerator % divisor) << 62;
-  const Uint128 quotient = (high << 62) | (remainder / divisor);
-  const bool sticky = remainder % divisor != 0;
+  // rounding bit; the final remainder is the sticky bit. Bit 64 of the first step is
+  // sigA ≥ sigB; taking sigB away once leaves a dividend whose quotient fits in 64 bits.
+  const std::uint64_t divisor = b.significand();
+  const bool carry = a.significand() >= divisor;
+  const std::uint64_t first = carry ? a.significand() - divisor : a.significand();
+  const Division64 high = divide128By64(Uint128{first, 0}, divisor);
+  const Division64 low = divide128By64(placed(high.remainder, 62), divisor);
+  Uint128 quotient = shiftLeft128(Uint128{carry ? 1U : 0U, high.quotient}, 62);
+  quotient.low |= low.quotient;  // below 2^62: into the bits the shift left clear
+  const bool sticky = low.remainder != 0;
   // sigA / sigB × 2^(ea − eb) = quotient × 2^(ea − eb − 126): bit 127 weighs 2^(ea − eb + 1).
   return detail::roundPack(negative, std::int64_t{a.exponent()} - b.exponent() + 1, quotient, sticky);
 }
@@ -268,10 +268,10 @@ Extended sqrt(Extended a) {
   // r ≠ 0 the sticky bit below it.
   const std::int64_t t = std::int64_t{a.exponent()} - 63;
   const int k = 64 - static_cast<int>(t & 1);
-  const RootRemainder root = squareRoot128(Uint128{a.significand()} << k);
-  const Uint128 sig = (Uint128{root.root} << 64) | (root.remainder > root.root ? kTopBit : 0);
+  const RootRemainder root = squareRoot128(placed(a.significand(), k));
+  const Uint128 sig{root.root, root.remainder > Uint128{0, root.root} ? kTopBit : 0};
   // sig × 2^(E − 127) = s × 2^((t − k)/2) gives E = (t − k)/2 + 63; t − k is even.
-  return detail::roundPack(false, (t - k) / 2 + 63, sig, root.remainder != 0);
+  return detail::roundPack(false, (t - k) / 2 + 63, sig, root.remainder != Uint128{});
 }
 
 std::partial_ordering operator<=>(Extended a, Extended b) {

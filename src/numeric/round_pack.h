@@ -8,11 +8,9 @@
 #include <limits>
 
 #include "numeric/extended.h"
+#include "numeric/uint128.h"
 
 namespace testg::numeric::detail {
-
-// A 128-bit unsigned integer; gcc and clang provide it on every 64-bit target.
-__extension__ using Uint128 = unsigned __int128;
 
 // Finite exponents stay within ±kExponentLimit (far wider than the x87 format's
 // ±16383). A result rounded beyond it becomes an infinity or a zero of its sign, so
@@ -32,13 +30,6 @@ struct ExtendedBuilder {
   }
 };
 
-// Number of leading zero bits of a nonzero 128-bit value.
-inline int countLeadingZeros128(Uint128 x) {
-  const auto high = static_cast<std::uint64_t>(x >> 64);
-  if (high != 0) return __builtin_clzll(high);
-  return 64 + __builtin_clzll(static_cast<std::uint64_t>(x));
-}
-
 // Rounding to nearest, ties to even, of a value cut into `kept` units and a `rest`
 // below them, where `half` is the rest's weight of half a unit and `sticky` says that
 // nonzero bits were lost below the rest: up when the value lies above the halfway point,
@@ -54,18 +45,18 @@ inline bool roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half,
 // bits stay below the rounding position. sig == 0 without sticky gives a signed zero.
 // Inline, so that each operation gets it compiled into its own path.
 inline Extended roundPack(bool negative, std::int64_t exponent, Uint128 sig, bool sticky) {
-  if (sig == 0) {
+  if (sig == Uint128{}) {
     // Unreachable with sticky set (the callers keep a leading bit); a signed zero
     // keeps the routine total.
     return Extended::zero(negative);
   }
   const int shift = countLeadingZeros128(sig);
-  sig <<= shift;
+  sig = shiftLeft128(sig, shift);
   exponent -= shift;
 
   // Keep the upper 64 bits; the lower 64 are the rounding bits, `sticky` lies below.
-  auto kept = static_cast<std::uint64_t>(sig >> 64);
-  const auto rest = static_cast<std::uint64_t>(sig);
+  std::uint64_t kept = sig.high;
+  const std::uint64_t rest = sig.low;
   if (roundsUp(kept, rest, kTopBit, sticky)) {
     if (kept == std::numeric_limits<std::uint64_t>::max()) {
       // The carry leaves the top bit: 1.111…1 becomes 10.000…0.
