@@ -1,11 +1,14 @@
 // Every operation and narrowing of Extended against the x87 hardware on a seeded
 // stream of a million operands each. On x87 hosts every result is compared with the
 // hardware's; every host also checks the stream's digest against the digest of the
-// x87 results, so a host without the hardware format still proves the same bits.
+// x87 results, so a host without the hardware format still proves the same bits. Each
+// stream prints its digest, so that the log of every target shows the bits it gave.
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -24,6 +27,11 @@ using testing::OperandSource;
 using testing::toHardware;
 
 constexpr int kPairsPerOperation = 1'000'000;
+
+void printDigest(const char* stream, int results, std::uint64_t digest) {
+  std::printf("stream %-9s %7d results, digest 0x%016" PRIx64 "%s\n", stream, results, digest,
+              kHardwareExtended ? ", each compared with the x87" : "");
+}
 
 // Kept out of line so that each hardware operation is one x87 instruction at run time.
 [[gnu::noinline]] long double hardwareAdd(long double a, long double b) { return a + b; }
@@ -110,6 +118,7 @@ TEST(ExtendedStream, OperationsMatchX87) {
         }
       }
     }
+    printDigest(op.name, compared, digest.value());
     EXPECT_EQ(mismatches.count(), 0);
     EXPECT_GT(compared, kPairsPerOperation * 9 / 10);
     EXPECT_EQ(digest.value(), op.x87Digest) << "digest 0x" << std::hex << digest.value();
@@ -208,6 +217,7 @@ TEST(ExtendedStream, NarrowingMatchesX87) {
         }
       }
     }
+    printDigest(n.name, kPairsPerOperation, digest.value());
     EXPECT_EQ(mismatches.count(), 0);
     EXPECT_EQ(digest.value(), n.x87Digest) << "digest 0x" << std::hex << digest.value();
   }
