@@ -6,7 +6,6 @@
 // Every operation is constexpr, so that the compile-time bounds of the decimal
 // conversion can use it.
 
-#include <compare>
 #include <cstdint>
 
 namespace testg::numeric::detail {
@@ -14,8 +13,12 @@ namespace testg::numeric::detail {
 struct Uint128 {
   std::uint64_t high = 0;
   std::uint64_t low = 0;
-  // The high half comes first, so the member-wise comparison is the numeric order.
-  friend constexpr auto operator<=>(const Uint128&, const Uint128&) = default;
+  friend constexpr bool operator==(const Uint128&, const Uint128&) = default;
+  // The numeric order: the high halves decide unless they are equal.
+  friend constexpr bool operator<(const Uint128& a, const Uint128& b) {
+    return a.high < b.high || (a.high == b.high && a.low < b.low);
+  }
+  friend constexpr bool operator>(const Uint128& a, const Uint128& b) { return b < a; }
 };
 
 // a + b, modulo 2^128: a carry out of the low half goes into the high half.
