@@ -4,6 +4,7 @@
 // significand), to check the emulation against, and a readable form of Extended.
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,10 @@ inline constexpr bool kHardwareExtended = false;
 
 inline constexpr std::int32_t kHardwareMaxExponent = 16383;
 inline constexpr std::int32_t kHardwareMinExponent = -16382;
+// The bytes of the 80-bit layout that a long double holds: all ten on x87 hosts, the
+// only ones that call the conversions below; fewer where long double is narrower (a
+// double on 32-bit ARM), so that the conversions never reach beyond the value there.
+inline constexpr std::size_t kHardwareBytes = sizeof(long double) < 10 ? sizeof(long double) : 10;
 
 // Every field of an Extended, compared as a whole; NaNs compare by their bits.
 struct ExtendedBits {
@@ -78,14 +83,14 @@ inline long double toHardware(Extended x) {
   unsigned char bytes[10];
   std::memcpy(bytes, &sig, 8);
   std::memcpy(bytes + 8, &top, 2);
-  std::memcpy(&value, bytes, 10);
+  std::memcpy(&value, bytes, kHardwareBytes);
   return value;
 }
 
 // The hardware value as an Extended; empty for a denormal (outside the tests' ranges).
 inline std::optional<ExtendedBits> fromHardware(long double value) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &value, 10);
+  unsigned char bytes[10] = {};
+  std::memcpy(bytes, &value, kHardwareBytes);
   std::uint64_t sig;
   std::uint16_t top;
   std::memcpy(&sig, bytes, 8);
