@@ -8,13 +8,16 @@
 //   bits 1..3  0 to 3: no failure; 4: standard output full; 5: standard output refused;
 //              6: standard output fails in another way; 7: standard input fails;
 //   bit 6      with bit 0: standard output is redirected, so input alone is a terminal;
-//              without bit 0 it has no meaning (neither stream is a terminal).
+//              without bit 0 it has no meaning (neither stream is a terminal);
+//   bit 7      with bit 0: the lines were typed ahead, and every read of the terminal
+//              returns as many of them as the buffer holds; without bit 0 no meaning.
 // With a failure, the second byte is the number of writes (or reads) that succeed
 // before every later one fails. In the corpus, '0' (0x30) starts a session typed into
 // redirected input, '1' (0x31) one typed at a terminal, 'q' (0x71) one typed at a terminal
 // with standard output redirected, and the fail_* sessions start
 // with '8' (output full), ':' (output refused), '<' (other output failure) or '>'
-// (input fails), each followed by its count.
+// (input fails), each followed by its count; the typed_ahead sessions start with 0x81 or
+// 0xC1, the bytes of '1' and 'q' with bit 7 in place of bits 4 and 5.
 
 #include <algorithm>
 #include <array>
@@ -48,6 +51,7 @@ enum class Failure : std::uint8_t { none, outputFull, outputRefused, outputOther
 struct Mode {
   bool terminal = false;        // standard input is a terminal
   bool outputTerminal = false;  // so is standard output: one shared console
+  bool typedAhead = false;      // the terminal's reads hold several lines
   Failure failure = Failure::none;
   std::size_t okCount = 0;  // operations that succeed before the failure
 };
@@ -57,7 +61,10 @@ struct Mode {
 class FailingPort final : public Port {
  public:
   FailingPort(std::string_view input, const Mode& mode)
-      : memory_(input, mode.terminal, mode.outputTerminal), mode_(mode) {}
+      : memory_(input, {.inputTerminal = mode.terminal,
+                        .outputTerminal = mode.outputTerminal,
+                        .typedAhead = mode.typedAhead}),
+        mode_(mode) {}
 
   [[nodiscard]] bool inputIsTerminal() const override { return memory_.inputIsTerminal(); }
   [[nodiscard]] bool outputIsTerminal() const override { return memory_.outputIsTerminal(); }
@@ -237,6 +244,7 @@ Mode modeOf(std::span<const std::uint8_t>& data) {
   data = data.subspan(1);
   mode.terminal = (byte & 1U) != 0;
   mode.outputTerminal = mode.terminal && (byte & 0x40U) == 0;
+  mode.typedAhead = mode.terminal && (byte & 0x80U) != 0;
   switch ((byte >> 1U) & 7U) {
     case 4:
       mode.failure = Failure::outputFull;
@@ -297,6 +305,24 @@ void compareWithRedirectedRun(std::string_view input, const FailingPort& termina
   }
 }
 
+// A terminal takes lines typed ahead one at a time, as if each had been a read of its
+// own: the run writes the same bytes and ends the same way as when the terminal delivers
+// the same lines one per read.
+void compareWithLineByLineRun(std::string_view input, const Mode& mode, const FailingPort& typedAheadRun,
+                              int status) {
+  Mode lineByLine = mode;
+  lineByLine.typedAhead = false;
+  FailingPort lineRun(input, lineByLine);
+  const int lineStatus = runChecked(input, lineByLine, lineRun);
+  if (lineStatus != status) finding("lines typed ahead ended the run with another status than line by line");
+  if (lineRun.memory().out() != typedAheadRun.memory().out()) {
+    finding("lines typed ahead wrote other output than line by line", typedAheadRun.memory().out());
+  }
+  if (lineRun.memory().err() != typedAheadRun.memory().err()) {
+    finding("lines typed ahead were reported otherwise than line by line", typedAheadRun.memory().err());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -305,6 +331,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view input(reinterpret_cast<const char*>(data.data()), data.size());
   FailingPort port(input, mode);
   const int status = runChecked(input, mode, port);
+  // The reads are counted for an input failure, and a read holds more with lines typed
+  // ahead; the other failures count writes, which are the same.
+  if (mode.typedAhead && mode.failure != Failure::input) compareWithLineByLineRun(input, mode, port, status);
   if (mode.terminal && !mode.outputTerminal && mode.failure == Failure::none) {
     compareWithRedirectedRun(input, port, status);
   }

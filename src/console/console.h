@@ -24,7 +24,7 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // (11 columns), a single (15 columns) or a double (24 columns).
 class OutputItem {
  public:
-  enum class Kind : std::uint8_t { text, integer, single, real };
+  enum class Kind : std::uint8_t { text, integer, single, double_ };
 
   // The constructors from a literal and from the three numeric types are implicit on
   // purpose: an output statement lists its items as they are, {"N =", n}.
@@ -41,13 +41,13 @@ class OutputItem {
   // cppcheck-suppress noExplicitConstructor
   OutputItem(float value) : kind_(Kind::single), single_(value) {}
   // cppcheck-suppress noExplicitConstructor
-  OutputItem(double value) : kind_(Kind::real), real_(value) {}
+  OutputItem(double value) : kind_(Kind::double_), double_(value) {}
 
   [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] std::string_view textValue() const { return text_; }
   [[nodiscard]] std::int32_t integerValue() const { return integer_; }
   [[nodiscard]] float singleValue() const { return single_; }
-  [[nodiscard]] double realValue() const { return real_; }
+  [[nodiscard]] double doubleValue() const { return double_; }
 
  private:
   explicit OutputItem(std::string_view text) : kind_(Kind::text), text_(text) {}
@@ -59,7 +59,7 @@ class OutputItem {
     std::string_view text_;
     std::int32_t integer_;
     float single_;
-    double real_;
+    double double_;
   };
 };
 
@@ -101,11 +101,11 @@ class ConsoleOut {
   // line's own line end stays pending.
   void writeRecord(std::initializer_list<OutputItem> items);
 
-  // An input statement starts. On a shared console the operator types on the line below
-  // the prompt, so the pending line end is written now; it stays pending until the typed
-  // line has been taken in. True when the line end was written: the statement then starts
-  // from an empty record buffer.
-  bool inputStatementStarts();
+  // Called as an input statement starts. On a shared console the operator types on the
+  // line below the prompt, so the pending line end is written now; it stays pending until
+  // the typed line has been taken in. True when the line end was written: the statement
+  // then starts from an empty record buffer.
+  bool writeLineEndBeforeInput();
   // The input statement has taken in its line. On a shared console the echo of Enter has
   // moved the cursor to a new line, so nothing is pending any more.
   void inputLineTakenIn();
@@ -153,6 +153,11 @@ enum class IoError : std::uint16_t {
 // The record buffer of the console's input unit: the characters of one read of standard
 // input and how far they have been taken. The input statements take characters from it
 // one at a time, and refill it, by the rules of obtaining a line, only when it is empty.
+//
+// A read from a terminal that holds several lines (typed ahead before the program read
+// the terminal) is taken one line at a time: the buffer holds its first line, and the
+// bytes after that line's line feed wait behind it for the following refills, each line
+// taken as if it had been a read of its own.
 class RecordBuffer {
  public:
   static constexpr std::size_t kSize = 132;
@@ -172,17 +177,27 @@ class RecordBuffer {
     position_ = end;
     return {bytes_.data() + start, end - start};
   }
-  // Drops whatever is left.
+  // Drops whatever is left of the line; lines waiting behind it stay.
   void clear() { position_ = length_ = 0; }
-  // One read of standard input into the empty buffer, by the rules of obtaining a line
-  // (`terminal`: standard input is a terminal). The failure that ends the statement, if
-  // the read gives no line.
+  // The next line into the empty buffer: the next line waiting behind the last one, or
+  // one read of standard input, by the rules of obtaining a line (`terminal`: standard
+  // input is a terminal). The failure that ends the statement, if no line comes.
   std::optional<IoError> refill(Port& port, bool terminal);
 
  private:
+  // The bytes of the next read: the lines waiting, moved to the front, and, when none
+  // of them is whole, what standard input gives after them.
+  std::optional<IoError> nextRead(Port& port, std::size_t& count);
+
   std::array<char, kSize + 1> bytes_{};  // room for an appended line feed
   std::size_t position_ = 0;             // next character to take
-  std::size_t length_ = 0;               // valid characters
+  std::size_t length_ = 0;               // valid characters of the line
+  // Bytes of the last terminal read after the line in the buffer: waitingLength_ of them
+  // from waitingStart_. When that read filled the buffer, its last line was cut there
+  // and goes on in the next read of standard input.
+  std::size_t waitingStart_ = 0;
+  std::size_t waitingLength_ = 0;
+  bool waitingLineCut_ = false;
 };
 
 // The input side: one value per input statement, each starting on a fresh line.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -31,7 +32,7 @@ class InputStatement {
       : out_(out), terminal_(out.port().inputIsTerminal()), record_(record) {
     // On a shared console the line end of the prompt is written now, and the statement
     // reads a new line.
-    if (out_.inputStatementStarts()) record_.clear();
+    if (out_.writeLineEndBeforeInput()) record_.clear();
   }
 
   // Scans one value. Returns false for a null value (no value text): the variable keeps
@@ -151,9 +152,9 @@ class InputStatement {
     text_.clear();
   }
 
-  // The end-of-line step. A terminal delivers a whole line per read, so the rest of the
-  // buffer is the rest of the line (the statement has always taken at least one of its
-  // characters by now); from anything else the line may run over several reads and
+  // The end-of-line step. From a terminal the buffer holds one whole line, so the rest of
+  // the buffer is the rest of the line (the statement has always taken at least one of
+  // its characters by now); from anything else the line may run over several reads and
   // ends at its line feed.
   void endOfLine() {
     if (terminal_) {
@@ -209,9 +210,30 @@ input::Conversion<float> convertSingle(std::string_view text) {
 }  // namespace
 
 std::optional<IoError> RecordBuffer::refill(Port& port, bool terminal) {
-  const Port::ReadResult got = port.read(std::span<char>(bytes_).first(kSize));
-  if (got.failed) return IoError::notOpenForReading;
-  std::size_t count = got.count;
+  std::size_t count = waitingLength_;
+  if (count > 0) {
+    std::memmove(bytes_.data(), bytes_.data() + waitingStart_, count);
+    waitingLength_ = 0;
+  }
+  // Standard input is read when no line waits, and when the one that waits was cut by a
+  // full buffer: the read goes on with the rest of that line, as far as the buffer has
+  // room, so that the line is read as it would have been alone.
+  if (count == 0 || (waitingLineCut_ && std::memchr(bytes_.data(), kLineFeed, count) == nullptr)) {
+    const Port::ReadResult got = port.read(std::span<char>(bytes_).first(kSize).subspan(count));
+    if (got.failed) return IoError::notOpenForReading;
+    count += got.count;
+    waitingLineCut_ = count == kSize;
+  }
+  // From a terminal, what follows the first line waits for the following refills.
+  if (terminal) {
+    if (const void* lineFeed = std::memchr(bytes_.data(), kLineFeed, count)) {
+      const std::size_t lineLength =
+          static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes_.data()) + 1;
+      waitingStart_ = lineLength;
+      waitingLength_ = count - lineLength;
+      count = lineLength;
+    }
+  }
   while (count > 0 && (bytes_[count - 1] == kCtrlZ || bytes_[count - 1] == kNul)) --count;
   if (count == 0) return IoError::endOfFile;
   const bool endsLine = bytes_[count - 1] == kLineFeed;

@@ -18,7 +18,7 @@ constexpr std::size_t fieldWidth(OutputItem::Kind kind) {
       return static_cast<std::size_t>(kIntegerWidth);
     case OutputItem::Kind::single:
       return static_cast<std::size_t>(kSingleFormat.width);
-    case OutputItem::Kind::real:
+    case OutputItem::Kind::double_:
       return static_cast<std::size_t>(kDoubleFormat.width);
     case OutputItem::Kind::text:
       break;
@@ -32,8 +32,8 @@ EditedText editNumber(const OutputItem& item) {
       return editInteger(item.integerValue());
     case OutputItem::Kind::single:
       return editReal(item.singleValue(), kSingleFormat);
-    case OutputItem::Kind::real:
-      return editReal(item.realValue(), kDoubleFormat);
+    case OutputItem::Kind::double_:
+      return editReal(item.doubleValue(), kDoubleFormat);
     case OutputItem::Kind::text:
       break;
   }
@@ -112,7 +112,7 @@ void ConsoleOut::writeRecord(std::initializer_list<OutputItem> items) {
   lineEndPending_ = true;
 }
 
-bool ConsoleOut::inputStatementStarts() {
+bool ConsoleOut::writeLineEndBeforeInput() {
   if (!shared_ || !lineEndPending_) return false;
   writeLineEnd();
   return true;

@@ -4,17 +4,19 @@
 
 namespace testg::console {
 
-MemoryPort::MemoryPort(std::string_view input, bool inputTerminal, bool outputTerminal)
-    : input_(input), inputTerminal_(inputTerminal), outputTerminal_(outputTerminal) {}
+MemoryPort::MemoryPort(std::string_view input, MemoryPortOptions options)
+    : input_(input), options_(options) {}
 
 Port::ReadResult MemoryPort::read(std::span<char> buffer) {
   if (readsFail_) return {true, 0};
-  // Both a terminal line and a gathered read stop after a line feed or a full buffer.
+  // Both a terminal line and a gathered read stop after a line feed or a full buffer;
+  // lines typed ahead at a terminal only at a full buffer.
+  const bool wholeBuffer = options_.inputTerminal && options_.typedAhead;
   std::size_t count = 0;
   while (count < buffer.size() && position_ < input_.size()) {
     const char c = input_[position_++];
     buffer[count++] = c;
-    if (c == '\n') break;
+    if (c == '\n' && !wholeBuffer) break;
   }
   return {false, count};
 }

@@ -8,6 +8,18 @@
 
 namespace testg::console {
 
+// How the standard streams of a run in memory are connected.
+struct MemoryPortOptions {
+  // Standard input is a terminal: the console reads it by the terminal's rules.
+  bool inputTerminal = false;
+  // Standard output is a terminal; with inputTerminal the two are one shared console.
+  bool outputTerminal = false;
+  // With inputTerminal: every read returns as much of the input as the buffer holds,
+  // several lines at once, as a terminal does with lines typed ahead while a shell's line
+  // editor had it in raw mode. Otherwise every read delivers one line.
+  bool typedAhead = false;
+};
+
 // A run in memory: standard input is a byte string, standard output and standard
 // error are collected, and the end of a run throws RunEnded to whoever started it.
 // Used by the tests and the fuzzing harness.
@@ -17,15 +29,13 @@ class MemoryPort final : public Port {
     int status;
   };
 
-  // With `terminal` set, standard input and standard output are one terminal. Every
-  // read delivers one line (up to and including its line feed, at most the buffer's
-  // size), as a terminal in canonical mode does and as a file does through PosixPort.
-  explicit MemoryPort(std::string_view input, bool terminal = false)
-      : MemoryPort(input, terminal, terminal) {}
-  MemoryPort(std::string_view input, bool inputTerminal, bool outputTerminal);
+  // A read delivers one line (up to and including its line feed, at most the buffer's
+  // size), as a terminal in canonical mode does and as a file does through PosixPort;
+  // or, from a terminal with typedAhead, as much as the buffer holds.
+  explicit MemoryPort(std::string_view input, MemoryPortOptions options = {});
 
-  [[nodiscard]] bool inputIsTerminal() const override { return inputTerminal_; }
-  [[nodiscard]] bool outputIsTerminal() const override { return outputTerminal_; }
+  [[nodiscard]] bool inputIsTerminal() const override { return options_.inputTerminal; }
+  [[nodiscard]] bool outputIsTerminal() const override { return options_.outputTerminal; }
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
@@ -47,8 +57,7 @@ class MemoryPort final : public Port {
  private:
   std::string input_;
   std::size_t position_ = 0;
-  bool inputTerminal_;
-  bool outputTerminal_;
+  MemoryPortOptions options_;
   bool readsFail_ = false;
   WriteStatus writeFailure_ = WriteStatus::ok;
   std::string out_;

@@ -19,10 +19,11 @@ class Port {
   // Standard output is a terminal. When both are, they share one console unit.
   [[nodiscard]] virtual bool outputIsTerminal() const = 0;
 
-  // One read of up to buffer.size() bytes. From a terminal: one line as the
-  // terminal's line editing delivers it (or what was typed before Ctrl-D). From
-  // anything else: bytes up to and including a line feed, a full buffer, or the end
-  // of input, however the stream is split. `count` 0 is the end of input.
+  // One read of up to buffer.size() bytes. From a terminal: what the terminal's line
+  // editing delivers, one line (or what was typed before Ctrl-D), or several lines at
+  // once when they were typed ahead while a shell's line editor had the terminal in raw
+  // mode. From anything else: bytes up to and including a line feed, a full buffer, or
+  // the end of input, however the stream is split. `count` 0 is the end of input.
   struct ReadResult {
     bool failed;
     std::size_t count;

@@ -39,7 +39,8 @@ enum class Before : std::uint8_t { nothingWritten, lineWritten, lineTakenIn };
 
 // Runs one end of a run after `lastLine`.
 Ended endWith(std::string_view lastLine, Before before, const std::function<void(ConsoleOut&)>& end) {
-  MemoryPort port("0\n", before == Before::lineTakenIn);
+  const bool shared = before == Before::lineTakenIn;
+  MemoryPort port("0\n", {.inputTerminal = shared, .outputTerminal = shared});
   ConsoleOut out(port);
   ConsoleIn in(out);
   if (before != Before::nothingWritten) out.writeRecord({OutputItem::text(lastLine)});
@@ -172,7 +173,8 @@ TEST(EndOfRun, EveryEndDiscardsWhatWasTypedAheadAtATerminalOnly) {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.inputTerminal);
       SCOPED_TRACE(row.outputTerminal);
-      MemoryPort port("125.430\n10.00\n", row.inputTerminal, row.outputTerminal);
+      MemoryPort port("125.430\n10.00\n",
+                      {.inputTerminal = row.inputTerminal, .outputTerminal = row.outputTerminal});
       ConsoleOut out(port);
       out.writeRecord({"PROMPT"});
       EXPECT_THROW(end(out), MemoryPort::RunEnded);

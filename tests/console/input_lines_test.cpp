@@ -48,8 +48,8 @@ const std::vector<Sequence> kLineSequences = {
     {"( ) 4\n9\n", {std::nullopt, 9}},
 };
 
-void runSequence(const Sequence& s, bool terminal) {
-  Console console(s.input, terminal);
+void runSequence(const Sequence& s, MemoryPortOptions options) {
+  Console console(s.input, options);
   for (std::size_t i = 0; i < s.values.size(); ++i) {
     SCOPED_TRACE("statement " + std::to_string(i + 1));
     std::int32_t n = -1;
@@ -61,12 +61,24 @@ void runSequence(const Sequence& s, bool terminal) {
   EXPECT_EQ(console.failure, 6501);
 }
 
+// A file, a terminal that delivers each line in a read of its own, and a terminal that
+// delivers all the lines typed ahead in as few reads as the buffer allows: the terminal
+// takes them one line at a time all the same.
 TEST(InputLines, EachStatementReadsItsOwnLine) {
+  struct Connection {
+    const char* name;
+    MemoryPortOptions options;
+  };
+  const Connection connections[] = {
+      {"file", {}},
+      {"terminal", testing::kOneTerminal},
+      {"lines typed ahead", {.inputTerminal = true, .outputTerminal = true, .typedAhead = true}},
+  };
   for (const Sequence& s : kLineSequences) {
     SCOPED_TRACE(s.input);
-    for (const bool terminal : {false, true}) {
-      SCOPED_TRACE(terminal ? "terminal" : "file");
-      runSequence(s, terminal);
+    for (const Connection& connection : connections) {
+      SCOPED_TRACE(connection.name);
+      runSequence(s, connection.options);
     }
   }
 }
@@ -82,7 +94,7 @@ TEST(InputLines, LongLineFromFileRunsOverSeveralReads) {
   };
   for (const Sequence& s : longLines) {
     SCOPED_TRACE(s.input.size());
-    runSequence(s, false);
+    runSequence(s, {});
   }
 }
 

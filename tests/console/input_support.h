@@ -30,13 +30,14 @@ inline std::optional<int> reportedReadFailure(const MemoryPort& port) {
   return value;
 }
 
-// A console over `input`, with the input statements of a run; `terminal` makes
-// standard input and standard output one terminal.
+// Standard input and standard output one terminal, that delivers one line per read.
+inline constexpr MemoryPortOptions kOneTerminal{.inputTerminal = true, .outputTerminal = true};
+
+// A console over `input`, with the input statements of a run.
 class Console {
  public:
-  explicit Console(std::string_view input, bool terminal = false) : Console(input, terminal, terminal) {}
-  Console(std::string_view input, bool inputTerminal, bool outputTerminal)
-      : port_(input, inputTerminal, outputTerminal), out_(port_), in_(out_) {}
+  explicit Console(std::string_view input, MemoryPortOptions options = {})
+      : port_(input, options), out_(port_), in_(out_) {}
 
   MemoryPort& port() { return port_; }
   ConsoleOut& out() { return out_; }

@@ -15,7 +15,7 @@ namespace {
 using testing::Console;
 
 TEST(InputTerminal, StatementWithoutPendingLineEndWritesNothing) {
-  Console console("1\n2\n", true);
+  Console console("1\n2\n", testing::kOneTerminal);
   std::int32_t n = 0;
   ASSERT_TRUE(console.run([&](ConsoleIn& in) {
     in.readInteger(n);
@@ -44,7 +44,7 @@ TEST(InputTerminal, PendingLineEndOfThePrompt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.inputTerminal);
     SCOPED_TRACE(row.outputTerminal);
-    Console console("6\n", row.inputTerminal, row.outputTerminal);
+    Console console("6\n", {.inputTerminal = row.inputTerminal, .outputTerminal = row.outputTerminal});
     console.out().writeRecord({"PROMPT"});
     std::int32_t n = 0;
     ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
@@ -75,7 +75,7 @@ TEST(InputTerminal, LineEndAfterTheReportShowsWhetherTheLineWasTakenIn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);
-    Console console(row.input, true);
+    Console console(row.input, testing::kOneTerminal);
     console.out().writeRecord({"PROMPT"});
     std::int32_t n = 0;
     EXPECT_FALSE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
@@ -85,7 +85,7 @@ TEST(InputTerminal, LineEndAfterTheReportShowsWhetherTheLineWasTakenIn) {
 }
 
 TEST(InputTerminal, NullValueAtTheLineEndTakesTheLineIn) {
-  Console console("2*\n7\n", true);
+  Console console("2*\n7\n", testing::kOneTerminal);
   console.out().writeRecord({"PROMPT"});
   std::int32_t n = -1;
   ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
@@ -112,7 +112,7 @@ TEST(InputTerminal, LineLongerThanTheBufferOverflowsOnlyOnATerminal) {
     SCOPED_TRACE(row.input.size());
     SCOPED_TRACE(row.inputTerminal);
     SCOPED_TRACE(row.outputTerminal);
-    Console console(row.input, row.inputTerminal, row.outputTerminal);
+    Console console(row.input, {.inputTerminal = row.inputTerminal, .outputTerminal = row.outputTerminal});
     std::int32_t n = 0;
     const bool read = console.run([&](ConsoleIn& in) { in.readInteger(n); });
     if (row.code == 0) {

@@ -18,7 +18,7 @@ namespace {
 
 using testing::Console;
 
-enum class Kind { integer, single, real };
+enum class Kind { integer, single, double_ };
 
 struct Unchanged {};
 struct Fails {
@@ -140,7 +140,7 @@ std::vector<Case> integerCases() {
 }
 
 std::vector<Case> realCases() {
-  const Kind k = Kind::real;
+  const Kind k = Kind::double_;
   return {
       // Every written form of 0.01 gives the same double.
       {".01\n", k, 0.01},
@@ -272,7 +272,7 @@ void check(const Case& c) {
       case Kind::single:
         in.readSingle(single);
         break;
-      case Kind::real:
+      case Kind::double_:
         in.readDouble(real);
         break;
     }
@@ -297,7 +297,7 @@ void check(const Case& c) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(single), std::bit_cast<std::uint32_t>(*f))
         << single << " against " << *f;
   } else if (const auto* d = std::get_if<double>(&c.expected)) {
-    ASSERT_EQ(c.kind, Kind::real);
+    ASSERT_EQ(c.kind, Kind::double_);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(real), std::bit_cast<std::uint64_t>(*d))
         << real << " against " << *d;
   }
@@ -317,7 +317,7 @@ TEST(InputValues, Singles) {
 
 TEST(InputValues, FailedReadIsReported) {
   for (const bool terminal : {false, true}) {
-    Console console("5\n", terminal);
+    Console console("5\n", {.inputTerminal = terminal, .outputTerminal = terminal});
     console.port().failReads();
     std::int32_t n = 0;
     EXPECT_FALSE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));

@@ -117,7 +117,7 @@ TEST(WriteRecord, WholeLines) {
 }
 
 TEST(WriteRecord, EachStatementWritesThePendingLineEndAndItsLineInOneWrite) {
-  MemoryPort port("", true);
+  MemoryPort port("", {.inputTerminal = true, .outputTerminal = true});
   ConsoleOut out(port);
   EXPECT_FALSE(out.lineEndPending());
 
@@ -132,12 +132,12 @@ TEST(WriteRecord, EachStatementWritesThePendingLineEndAndItsLineInOneWrite) {
 
   // An input statement on a shared console writes the line end when it starts and takes
   // in the typed line: the next line follows with nothing before it.
-  EXPECT_TRUE(out.inputStatementStarts());
+  EXPECT_TRUE(out.writeLineEndBeforeInput());
   EXPECT_EQ(port.out(), "PRIMA\r\nSECONDA\r\n");
   EXPECT_TRUE(out.lineEndPending());
   out.inputLineTakenIn();
   EXPECT_FALSE(out.lineEndPending());
-  EXPECT_FALSE(out.inputStatementStarts());
+  EXPECT_FALSE(out.writeLineEndBeforeInput());
   out.writeRecord({"TERZA"});
   EXPECT_EQ(port.out(), "PRIMA\r\nSECONDA\r\nTERZA");
   EXPECT_EQ(port.writeCount(), 4U);
@@ -157,8 +157,8 @@ TEST(WriteRecord, ALineNeverGoesBeyondItsColumns) {
 }
 
 TEST(ConsoleOut, SharedOnlyOnATerminal) {
-  MemoryPort terminal("", true);
-  MemoryPort redirected("", false);
+  MemoryPort terminal("", {.inputTerminal = true, .outputTerminal = true});
+  MemoryPort redirected("");
   EXPECT_TRUE(ConsoleOut(terminal).shared());
   EXPECT_FALSE(ConsoleOut(redirected).shared());
 }
@@ -230,8 +230,8 @@ TEST(LineEnd, ProtocolMoments) {
     bool pendingAfter;
   };
   const Row rows[] = {
-      {"input starts, shared", true, [](ConsoleOut& out) { out.inputStatementStarts(); }, "\r\n", true},
-      {"input starts, redirected", false, [](ConsoleOut& out) { out.inputStatementStarts(); }, "", true},
+      {"input starts, shared", true, [](ConsoleOut& out) { out.writeLineEndBeforeInput(); }, "\r\n", true},
+      {"input starts, redirected", false, [](ConsoleOut& out) { out.writeLineEndBeforeInput(); }, "", true},
       {"line taken in, shared", true, [](ConsoleOut& out) { out.inputLineTakenIn(); }, "", false},
       {"line taken in, redirected", false, [](ConsoleOut& out) { out.inputLineTakenIn(); }, "", true},
       {"before the closing message", false, [](ConsoleOut& out) { out.lineEndBeforeClosingMessage(); },
@@ -241,7 +241,7 @@ TEST(LineEnd, ProtocolMoments) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    MemoryPort port("", row.shared);
+    MemoryPort port("", {.inputTerminal = row.shared, .outputTerminal = row.shared});
     ConsoleOut out(port);
     out.writeRecord({"PROMPT"});
     row.moment(out);
