@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -26,21 +27,39 @@ namespace {
 class Terminal {
  public:
   // With `outputPath`, standard output goes to that file and only standard input and
-  // standard error are the terminal.
-  explicit Terminal(const char* outputPath = nullptr) {
+  // standard error are the terminal. With `typedAhead`, those keys reach the terminal
+  // before the program starts, in one write, while it is in raw mode as a shell's line
+  // editor keeps it; the terminal is switched to canonical input just before the program
+  // starts, as the shell does when it runs a command.
+  explicit Terminal(const char* outputPath = nullptr, std::string_view typedAhead = {}) {
     termios settings{};
     ::cfmakeraw(&settings);
+    const termios raw = settings;
     // Canonical input with echo, as a terminal normally is; output unchanged, so the
     // screen receives exactly the program's bytes.
     settings.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
     settings.c_iflag |= ICRNL;
     settings.c_cc[VEOF] = 4;
     settings.c_cc[VMIN] = 1;
-    child_ = ::forkpty(&master_, nullptr, &settings, nullptr);
+    int program = -1;
+    if (::openpty(&master_, &program, nullptr, typedAhead.empty() ? &settings : &raw, nullptr) != 0) return;
+    if (!typedAhead.empty()) {
+      if (::write(master_, typedAhead.data(), typedAhead.size()) != static_cast<ssize_t>(typedAhead.size())) {
+        return;
+      }
+      // The terminal takes the keys in its own time: only once all of them wait in its
+      // input queue does the switch find them there, with no line marked in them.
+      if (!queued(program, typedAhead.size())) return;
+      ::tcsetattr(program, TCSANOW, &settings);
+    }
+    child_ = ::fork();
     if (child_ == 0) {
+      ::close(master_);
+      ::login_tty(program);
       if (outputPath != nullptr) ::dup2(::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       testg::testing::execProgram();
     }
+    ::close(program);
     // The test's own hold on the terminal, as the shell that started the program has:
     // it outlives the program, and shows what the program left in the input queue.
     if (child_ > 0) terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -113,6 +132,8 @@ class Terminal {
   }
 
   const std::string& screen() const { return screen_; }
+  // The program was started.
+  bool started() const { return child_ > 0; }
 
  private:
   bool readSome(int timeoutMs) {
@@ -123,6 +144,19 @@ class Terminal {
     if (got <= 0) return false;  // EIO once the program has closed the terminal
     screen_.append(chunk, static_cast<std::size_t>(got));
     return true;
+  }
+
+  // Waits, for at most ten seconds, until `count` bytes are in the input queue of `fd`.
+  static bool queued(int fd, std::size_t count) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(10);
+    for (;;) {
+      int waiting = -1;
+      if (::ioctl(fd, FIONREAD, &waiting) != 0) return false;
+      if (waiting >= 0 && static_cast<std::size_t>(waiting) >= count) return true;
+      if (steady_clock::now() > deadline) return false;
+      ::poll(nullptr, 0, 5);
+    }
   }
 
   int master_ = -1;
@@ -222,6 +256,37 @@ TEST(Terminal, LinesTypedAheadDoNotOutliveTheRun) {
     }
     EXPECT_EQ(terminal.finish(), row.status);
     EXPECT_NE(terminal.screen().find(row.report), std::string::npos) << terminal.screen();
+    EXPECT_EQ(terminal.queuedInput(), 0);
+    EXPECT_TRUE(terminal.nothingToRead());
+  }
+}
+
+// Lines typed ahead of the program, as when a command and its values are pasted at once,
+// wait in the terminal while the shell's line editor has it in raw mode, and the
+// program's first read gets as many of them as fit in 132 bytes. Each is read in turn as
+// if it had been typed at its own prompt; what is left when the run ends is thrown away,
+// in the program and in the terminal. Typed in raw mode, the keys were never echoed: the
+// screen holds the program's bytes alone, those it writes with the same lines from a file.
+TEST(Terminal, LinesTypedAheadOfTheProgramAreReadOneByOne) {
+  const std::string leftOver = "125.430\n10.00\n9.97\nls\necho pasted\n";
+  struct Row {
+    const char* name;
+    std::string keys;
+    int status;
+  };
+  const Row rows[] = {
+      {"the closing answer", "3\n5\n5\n5\n0.05\n0\n" + leftOver, 0},
+      {"an invalid value in the second cycle, beyond the first read",
+       "3\n5\n5\n5\n0.05\n1\n3\n1\n2\n125.4e5x\n" + leftOver + leftOver + leftOver + leftOver, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Terminal terminal(nullptr, row.keys);
+    ASSERT_TRUE(terminal.started());
+    EXPECT_EQ(terminal.finish(), row.status);
+    const testg::testing::ProgramResult fromFile = testg::testing::runProgram(row.keys);
+    EXPECT_EQ(fromFile.status, row.status);
+    EXPECT_EQ(terminal.screen(), fromFile.out + fromFile.err);
     EXPECT_EQ(terminal.queuedInput(), 0);
     EXPECT_TRUE(terminal.nothingToRead());
   }
