@@ -43,7 +43,7 @@ int answerArguments(std::span<char*> arguments) {
                                      static_cast<int>(argument.size()), argument.data()));
       return kUsageError;
     }
-    if (asked.empty()) asked = argument;
+    if (asked.empty()) asked = argument;  // of several questions, the first is answered
   }
   if (asked == "--version") return write(stdout, "testg " TESTG_VERSION "\n");
   return write(stdout, kUsage);

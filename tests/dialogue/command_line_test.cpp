@@ -35,6 +35,20 @@ TEST(CommandLine, VersionIsTheProjectVersion) {
   EXPECT_EQ(run.err, "");
 }
 
+// With both questions asked, the first one is answered, and only that one.
+TEST(CommandLine, OfTwoQuestionsTheFirstIsAnswered) {
+  const ProgramResult helpFirst = runProgramWith(std::vector<std::string>{"--help", "--version"});
+  EXPECT_EQ(helpFirst.status, 0);
+  EXPECT_TRUE(helpFirst.out.starts_with("Usage: testg\n")) << helpFirst.out;
+  EXPECT_EQ(helpFirst.out.find("testg " TESTG_EXPECTED_VERSION "\n"), std::string::npos);
+  EXPECT_EQ(helpFirst.err, "");
+
+  const ProgramResult versionFirst = runProgramWith(std::vector<std::string>{"--version", "--help"});
+  EXPECT_EQ(versionFirst.status, 0);
+  EXPECT_EQ(versionFirst.out, "testg " TESTG_EXPECTED_VERSION "\n");
+  EXPECT_EQ(versionFirst.err, "");
+}
+
 TEST(CommandLine, AnyOtherArgumentIsNamedAndRefusedWithStatusTwo) {
   struct Row {
     std::vector<std::string> arguments;
