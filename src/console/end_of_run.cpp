@@ -93,7 +93,9 @@ class Report {
 
 // The last step of every end of run. Lines typed ahead at a terminal and not read by
 // the run are thrown away after its last output: they were meant for the program, and
-// the shell that reads the terminal next must not run them as commands.
+// the shell that reads the terminal next must not run them as commands. Those a read
+// has already brought into the record buffer, behind the line being read, end with the
+// process; those still in the terminal are flushed here.
 [[noreturn]] void closeConsole(ConsoleOut& out, int status) {
   out.runCloses();
   if (out.port().inputIsTerminal()) out.port().discardTypedAhead();

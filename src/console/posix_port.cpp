@@ -19,7 +19,8 @@ PosixPort::PosixPort() : inputTerminal_(::isatty(0) == 1), outputTerminal_(::isa
 
 Port::ReadResult PosixPort::read(std::span<char> buffer) {
   // A terminal in canonical mode delivers one line (or what was typed before Ctrl-D)
-  // per read(2).
+  // per read(2); lines typed ahead while it was in raw mode come in one read, and the
+  // console takes them one at a time.
   if (inputTerminal_) {
     for (;;) {
       const ssize_t got = ::read(0, buffer.data(), buffer.size());
