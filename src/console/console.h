@@ -185,10 +185,6 @@ class RecordBuffer {
   std::optional<IoError> refill(Port& port, bool terminal);
 
  private:
-  // The bytes of the next read: the lines waiting, moved to the front, and, when none
-  // of them is whole, what standard input gives after them.
-  std::optional<IoError> nextRead(Port& port, std::size_t& count);
-
   std::array<char, kSize + 1> bytes_{};  // room for an appended line feed
   std::size_t position_ = 0;             // next character to take
   std::size_t length_ = 0;               // valid characters of the line
