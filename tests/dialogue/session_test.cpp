@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/golden_sessions.h"
 #include "dialogue/program_run.h"
 
 namespace testg::testing {
@@ -28,10 +29,11 @@ TEST_P(Session, MatchesGoldenBytes) {
   EXPECT_EQ(run.status, std::stoi(golden(name, ".status")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, Session,
-                         ::testing::Values("road", "two_cycles", "abc", "abc_def", "end_at_size",
-                                           "end_at_observation", "overlong_real", "null_repeat_line_end",
-                                           "overflow", "sign_slip", "zero_flagged"));
+// Every session of the folder, each test named after its session.
+INSTANTIATE_TEST_SUITE_P(Golden, Session, ::testing::ValuesIn(kGoldenSessions),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 // What the program does never depends on how a pipe splits the stream.
 TEST(Session, ByteByBytePipeGivesTheSameBytesAsAFile) {
