@@ -418,6 +418,27 @@ Reading withSign(Reading r, bool negative) {
   return r;
 }
 
+// A second route to the same double where long double is the x87 format, as a check of
+// the model itself: strtold rounds the 18-digit decimal correctly to 64 bits, and the
+// hardware's narrowing rounds that correctly to a double, subnormals included.
+constexpr bool kX87LongDouble = std::numeric_limits<long double>::digits == 64;
+
+Reading x87Reading(const Decimal& value) {
+  std::string digits = value.digits;
+  std::int64_t exponent = value.exponent;
+  while (digits.size() > 1 && digits.front() == '0') digits.erase(0, 1);
+  if (digits.size() > 18) {
+    exponent += static_cast<std::int64_t>(digits.size()) - 18;
+    digits.resize(18);
+  }
+  const std::string text = digits + "e" + std::to_string(exponent);
+  const long double wide = std::strtold(text.c_str(), nullptr);
+  if (wide > static_cast<long double>(std::numeric_limits<double>::max())) {
+    return {testing::exact::kInfinityBits, true};
+  }
+  return {std::bit_cast<std::uint64_t>(static_cast<double>(wide)), false};
+}
+
 std::string hex(std::uint64_t bits) {
   std::ostringstream out;
   out << "0x" << std::hex << bits;
@@ -429,11 +450,22 @@ TEST(RealConversionOracle, TypedRealsReadAsTheExactModelSays) {
   Random random(0x5EED0D5C1A7E);
   Digest digest;
   MismatchLog mismatches;
+  MismatchLog modelMismatches;
   for (long i = 0; i < cases; ++i) {
     const Decimal value = decimalCase(random);
     const bool negative = random.chance(20);
     const std::string text = writeReal(random, negative, value);
     const Reading expected = withSign(testing::exact::readDecimal(value.digits, value.exponent), negative);
+    if constexpr (kX87LongDouble) {
+      const Reading hardware = x87Reading(value);
+      if (hardware != testing::exact::readDecimal(value.digits, value.exponent)) {
+        modelMismatches.record([&] {
+          return value.digits + "E" + std::to_string(value.exponent) + ": the model gives " +
+                 hex(testing::exact::readDecimal(value.digits, value.exponent).bits) + ", the x87 route " +
+                 hex(hardware.bits);
+        });
+      }
+    }
     bool failed = false;
     const Reading got = programReading(text, failed);
     digest.add(text);
@@ -448,6 +480,7 @@ TEST(RealConversionOracle, TypedRealsReadAsTheExactModelSays) {
     }
   }
   EXPECT_EQ(mismatches.count(), 0);
+  EXPECT_EQ(modelMismatches.count(), 0);
   if (const KnownDigests* known = knownDigests(cases)) {
     EXPECT_EQ(digest.value(), known->decimal) << hex(digest.value()) << " for " << cases << " cases";
   } else {

@@ -102,6 +102,11 @@ TEST(DecimalToDouble, HalfwayAt64BitsOnlyAnExactTieGoesToEven) {
       // The quotient by 5^28 stops exactly at a 64-bit halfway point with a remainder
       // of one word: above the tie, the same double as 1.2345678901238134E-11.
       {"123456789012381332E-28", 123456789012381332, -28, 0x3DAB25FFD636F4B1, false},
+      // The same through the division by a word (5^17): the quotient's bits stop exactly
+      // halfway between two 64-bit values, whose lower one is itself halfway between two
+      // doubles (the even one below). Only the nonzero remainder puts the value above the
+      // tie and so on the upper double; taken as a tie it would give ...fa82.
+      {"3.65213660153614339", 365213660153614339, -17, 0x400D37936500FA83, false},
   };
   checkRows(std::begin(rows), std::end(rows));
 }
