@@ -1,7 +1,7 @@
-// Writes a reproducible set of whole sessions: each file is the standard input of one run
-// of testg. The same seed gives the same files on every machine (the generator uses its
-// own random sequence, not the standard library's distributions, whose results differ
-// between library implementations).
+// Writes reproducible whole sessions: each is the standard input of one run of testg. The
+// same seed gives the same bytes on every machine (the generator draws from SplitMix64,
+// not from the standard library's distributions, whose results differ between library
+// implementations).
 //
 // About two thirds of the sessions are valid: one to four cycles, sizes 3 to 25 after
 // rejected sizes, observations of many magnitudes in every written form (decimals,
@@ -11,8 +11,13 @@
 // end with one run-time error each, cycling through every code that a redirected input
 // can reach, and the floating-point overflow of huge observations.
 //
-// Usage: make_sessions SEED COUNT DIRECTORY
-// Writes DIRECTORY/sNNNNN.in for N = 0 to COUNT-1 and prints nothing.
+// Usage:
+//   make_sessions SEED COUNT DIRECTORY
+//     writes DIRECTORY/sNNNNN.in for N = 0 to COUNT-1 and prints nothing (the sessions that
+//     scripts/cross-check and scripts/toolchain-check run on two builds);
+//   make_sessions --cycles CYCLES [SEED]
+//     writes one valid session of CYCLES cycles to standard output, ending normally (the
+//     long session of the benchmarks; SEED defaults to 1).
 
 #include <algorithm>
 #include <array>
@@ -320,8 +325,10 @@ class SessionMaker {
  public:
   SessionMaker(Random& random, Ending ending) : random_(random), ending_(ending), out_(random) {}
 
-  std::string make() {
-    const int cycles = static_cast<int>(random_.range(1, 4));
+  // One to four cycles.
+  std::string make() { return make(static_cast<int>(random_.range(1, 4))); }
+
+  std::string make(int cycles) {
     // An error comes in the last cycle, at a prompt that can reach it.
     for (int cycle = 1; cycle <= cycles; ++cycle) {
       const bool last = cycle == cycles;
@@ -468,13 +475,34 @@ class SessionMaker {
   bool answeredOne_ = false;
 };
 
+int usage() {
+  std::fprintf(stderr,
+               "usage: make_sessions SEED COUNT DIRECTORY\n"
+               "       make_sessions --cycles CYCLES [SEED] > session.in\n");
+  return 2;
+}
+
+// One long session of valid cycles on standard output.
+int writeLongSession(long cycles, std::uint64_t seed) {
+  if (cycles < 1) {
+    std::fprintf(stderr, "make_sessions: CYCLES must be at least 1\n");
+    return 2;
+  }
+  Random random(seed);
+  const std::string text = SessionMaker(random, Ending::normal).make(static_cast<int>(cycles));
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_sessions SEED COUNT DIRECTORY\n");
-    return 2;
+  if (argc >= 3 && argc <= 4 && std::string_view(argv[1]) == "--cycles") {
+    return writeLongSession(std::strtol(argv[2], nullptr, 10),
+                            argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1);
   }
+  if (argc != 4) return usage();
+
   const std::uint64_t seed = std::strtoull(argv[1], nullptr, 10);
   const long count = std::strtol(argv[2], nullptr, 10);
   const std::string directory = argv[3];

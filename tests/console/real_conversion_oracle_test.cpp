@@ -39,14 +39,19 @@ namespace {
 using testing::exact::Natural;
 using testing::exact::Reading;
 
-// The digests of each stream for the numbers of cases that the builds use.
+// The digests of each stream for the numbers of cases that the builds use: an optimised
+// build, a sanitizer build, and a short run for an emulator (TESTG_ORACLE_CASES=50000).
+// A stream changed on purpose needs new digests here; a run with another number of cases
+// prints its digests and checks every case all the same.
 struct KnownDigests {
   long cases;
   std::uint64_t decimal;
   std::uint64_t edit;
 };
 constexpr KnownDigests kKnownDigests[] = {
-    {0, 0, 0},
+    {1000000, 0x97f24333b1ea9c69, 0xd2664f67ffc04fdb},
+    {200000, 0x185b7c90d0386e8f, 0xc8acc11e5b5e42bd},
+    {50000, 0x9be140e2d2c0bd55, 0xd42acba885482977},
 };
 
 long caseCount() {
@@ -267,13 +272,12 @@ Decimal exactTie(Random& random) {
     const int j = static_cast<int>(random.range(3, 27));
     const Natural five = testing::exact::FivePowers::table().power(j);
     const int wBits = bits - static_cast<int>(five.bitLength()) + static_cast<int>(random.range(0, 1));
-    if (wBits < 1 || wBits > 60) continue;
+    if (wBits < 1 || wBits > 59) continue;
     const std::uint64_t w =
         (random.next() & ((std::uint64_t{1} << wBits) - 1)) | (std::uint64_t{1} << (wBits - 1)) | 1;
     const Natural odd = Natural(w) * five;
     if (static_cast<int>(odd.bitLength()) != bits) continue;
     const int lift = static_cast<int>(random.range(0, 59 - wBits));  // f − j
-    if (lift < 0) continue;
     std::uint64_t digits = w << lift;
     std::int64_t exponent = j;
     switch (random.range(0, 3)) {
