@@ -16,17 +16,24 @@
 //     writes DIRECTORY/sNNNNN.in for N = 0 to COUNT-1 and prints nothing (the sessions that
 //     scripts/cross-check and scripts/toolchain-check run on two builds);
 //   make_sessions --cycles CYCLES [SEED]
-//     writes one valid session of CYCLES cycles to standard output, ending normally (the
-//     long session of the benchmarks; SEED defaults to 1).
+//     writes one session of CYCLES everyday cycles to standard output, ending normally:
+//     the long session of the benchmarks (SEED defaults to 1). Its cycles are plain on
+//     purpose, so that the benchmarks weigh the usual work: sizes 3 to 25, observations of
+//     a few magnitudes written with a fixed number of decimals (now and then with an
+//     exponent or leading blanks), about a third of the samples with one or two gross
+//     errors, both levels, now and then a rejected size or level; 1 between cycles, 0 at
+//     the end.
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "split_mix64.h"
@@ -43,6 +50,8 @@ class Random {
     return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
   }
   bool chance(int percent) { return range(1, 100) <= percent; }
+  // 0 ≤ result < 1, from the top 53 bits of one draw.
+  double uniform() { return static_cast<double>(next() >> 11U) * 0x1.0p-53; }
   template <typename T, std::size_t n>
   const T& pick(const std::array<T, n>& items) {
     return items[static_cast<std::size_t>(range(0, n - 1))];
@@ -325,10 +334,8 @@ class SessionMaker {
  public:
   SessionMaker(Random& random, Ending ending) : random_(random), ending_(ending), out_(random) {}
 
-  // One to four cycles.
-  std::string make() { return make(static_cast<int>(random_.range(1, 4))); }
-
-  std::string make(int cycles) {
+  std::string make() {
+    const int cycles = static_cast<int>(random_.range(1, 4));
     // An error comes in the last cycle, at a prompt that can reach it.
     for (int cycle = 1; cycle <= cycles; ++cycle) {
       const bool last = cycle == cycles;
@@ -475,6 +482,48 @@ class SessionMaker {
   bool answeredOne_ = false;
 };
 
+// The everyday cycles of the long session.
+void everydayLine(std::string& out, const char* text) {
+  out += text;
+  out += '\n';
+}
+
+void everydayNumber(std::string& out, double value, std::chars_format format, int precision) {
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, format, precision);
+  if (result.ec != std::errc{}) std::abort();
+  std::string text(digits, result.ptr);
+  if (format == std::chars_format::scientific) std::replace(text.begin(), text.end(), 'e', 'E');
+  out += text;
+  out += '\n';
+}
+
+void everydayCycle(std::string& out, Random& random) {
+  const auto n = static_cast<int>(random.range(3, 25));
+  if (random.uniform() < 0.03) everydayLine(out, random.uniform() < 0.5 ? "30" : "2");
+  everydayNumber(out, n, std::chars_format::fixed, 0);
+
+  static constexpr std::array kMagnitudes = {0.1, 1.0, 10.0, 100.0, 1000.0, 10000.0};
+  const double base = random.pick(kMagnitudes) * (1.0 + random.uniform());
+  const double spread = base * 1e-3 * (1.0 + random.uniform());
+  const auto decimals = static_cast<int>(random.range(2, 6));
+  const int gross = random.uniform() < 0.33 ? static_cast<int>(random.range(1, 2)) : 0;
+  for (int i = 0; i < n; ++i) {
+    double value = base + spread * (2.0 * random.uniform() - 1.0);
+    if (i < gross) value += spread * (random.uniform() < 0.5 ? 1.0 : -1.0) * (8.0 + 8.0 * random.uniform());
+    if (random.uniform() < 0.1) {
+      everydayNumber(out, value, std::chars_format::scientific, decimals + 2);
+    } else if (random.uniform() < 0.05) {
+      out += "  ";
+      everydayNumber(out, value, std::chars_format::fixed, decimals);
+    } else {
+      everydayNumber(out, value, std::chars_format::fixed, decimals);
+    }
+  }
+  if (random.uniform() < 0.03) everydayLine(out, "0.1");
+  everydayLine(out, random.uniform() < 0.5 ? "0.05" : "0.01");
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: make_sessions SEED COUNT DIRECTORY\n"
@@ -489,7 +538,11 @@ int writeLongSession(long cycles, std::uint64_t seed) {
     return 2;
   }
   Random random(seed);
-  const std::string text = SessionMaker(random, Ending::normal).make(static_cast<int>(cycles));
+  std::string text;
+  for (long c = 1; c <= cycles; ++c) {
+    everydayCycle(text, random);
+    everydayLine(text, c < cycles ? "1" : "0");
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
