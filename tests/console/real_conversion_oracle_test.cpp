@@ -9,8 +9,9 @@
 //     16-digit rounding), each edited to its text and that text read back.
 // Each stream also has a digest of its texts and results, the same on every target for a
 // given number of cases, so that a build for another machine shows it saw the same stream
-// and gave the same bits. The number of cases is TESTG_ORACLE_CASES (CMake sets it, smaller
-// in a sanitizer build), or the environment variable of that name.
+// and gave the same bits. The number of cases of each stream is the environment variable
+// TESTG_ORACLE_CASES when set, else the macro of that name that tests/CMakeLists.txt
+// defines (smaller in a sanitizer build).
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,6 @@
 #include "console/conversion.h"
 #include "exact_decimal.h"
 #include "split_mix64.h"
-
-#ifndef TESTG_ORACLE_CASES
-#define TESTG_ORACLE_CASES 1000000
-#endif
 
 namespace testg::console {
 namespace {
@@ -279,7 +276,7 @@ Decimal exactTie(Random& random) {
     if (static_cast<int>(odd.bitLength()) != bits) continue;
     const int lift = static_cast<int>(random.range(0, 59 - wBits));  // f − j
     std::uint64_t digits = w << lift;
-    std::int64_t exponent = j;
+    const std::int64_t exponent = j;
     switch (random.range(0, 3)) {
       case 0:
         digits += 1;
