@@ -1,10 +1,12 @@
 // Builds the one-file page: node build-page.mjs MODULE.wasm OUT.html
 //
-// MODULE.wasm is testg's module after wasm-opt --asyncify. The page holds it in base64,
-// the terminal emulator (xterm.js, from node_modules) with its style sheet, and the
-// page's own modules, each inside a function of its own so that no name is shared but
-// those the modules import from each other.
+// MODULE.wasm is testg's module after wasm-opt --asyncify. The page holds it, and a script
+// of the terminal emulator (xterm.js, from node_modules) and the page's own modules, each
+// inside a function of its own so that no name is shared but those the modules import
+// from each other; both gzip-compressed in base64, which the page unpacks with the
+// browser's DecompressionStream. xterm.js's style sheet is in the page as it is.
 import { readFileSync, writeFileSync } from 'node:fs';
+import { gzipSync, constants } from 'node:zlib';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -62,15 +64,11 @@ for (const needed of ['_start', 'memory', 'asyncify_start_unwind', 'asyncify_sta
   if (!names.includes(needed)) throw new Error(`${wasmPath} has no export ${needed}: not built with --asyncify?`);
 }
 
-const script = [
-  terminalEmulator(),
-  `const TESTG_WASM_BASE64 = "${wasm.toString('base64')}";`,
-  pageModules(),
-].join('\n');
-// Nothing in the script may close the script element early.
-if (/<\/script/i.test(script)) throw new Error('the script holds </script');
+const script = ['"use strict";', terminalEmulator(), pageModules()].join('\n');
+const packed = (bytes) => gzipSync(bytes, { level: constants.Z_BEST_COMPRESSION }).toString('base64');
 const html = read('src/page.html')
   .replace('/*XTERM_CSS*/', () => read('node_modules/@xterm/xterm/css/xterm.css'))
-  .replace('/*SCRIPT*/', () => script);
+  .replace('/*PACKED*/', () => `const TESTG_WASM_GZIP = "${packed(wasm)}";\n` +
+    `const TESTG_SCRIPT_GZIP = "${packed(Buffer.from(script))}";`);
 writeFileSync(outPath, html);
 console.log(`${outPath}: ${html.length} bytes`);

@@ -16,11 +16,19 @@ const defaultColour = '\x1b[39m';
 
 export class TerminalConsole {
   // terminal: write(text or bytes) and cols, as an xterm.js Terminal has them.
-  constructor(terminal, transcript) {
+  // hold: the line editor's (a typed line held back at its first Enter); readEnded():
+  // called as each read's line ends; recall: a line put in the history once the keys
+  // typed ahead are used up, for Up to bring back.
+  constructor(terminal, transcript, { hold = null, readEnded = () => {}, recall = null } = {}) {
     this.terminal = terminal;
     this.transcript = transcript;
-    this.editor = new LineEditor({ columns: terminal.cols, write: (text) => terminal.write(text) });
-    this.keys = [];         // keys not yet taken by a read
+    this.editor = new LineEditor({ columns: terminal.cols, write: (text) => terminal.write(text), hold });
+    this.recall = recall;
+    this.readEnded = readEnded;
+    this.lines = [];        // the lines delivered in this run, as typed
+    this.lastEnd = null;    // how the last read ended: 'line', 'partial', 'end-of-input' or 'interrupt'
+    this.keys = [];         // keys not yet taken by a read, from keys[next] on
+    this.next = 0;
     this.delivered = null;  // bytes of an ended line that a read has not yet taken
     this.waiting = null;    // { room, resolve, reject } while a read waits
     this.column = 0;        // the cursor's column, followed through everything written
@@ -37,7 +45,8 @@ export class TerminalConsole {
 
   // Keys from the terminal.
   input(data) {
-    this.keys.push(...splitKeys(data));
+    // One at a time: a paste may hold more keys than a call takes arguments.
+    for (const key of splitKeys(data)) this.keys.push(key);
     if (this.waiting !== null) this.edit();
   }
 
@@ -45,6 +54,7 @@ export class TerminalConsole {
   // terminal's input is flushed at the end of a run.
   discardInput() {
     this.keys = [];
+    this.next = 0;
     this.delivered = null;
     this.waiting = null;
   }
@@ -67,6 +77,10 @@ export class TerminalConsole {
   read(room) {
     if (this.delivered !== null) return this.take(room);
     this.editor.begin(this.column % this.terminal.cols);
+    if (this.recall !== null && this.next === this.keys.length) {
+      this.editor.history.push(this.recall);
+      this.recall = null;
+    }
     // A Promise even when the line was typed ahead: the module waits the same way.
     return new Promise((resolve, reject) => {
       this.waiting = { room, resolve, reject };
@@ -76,17 +90,25 @@ export class TerminalConsole {
 
   // Hands the waiting read keys until its line ends.
   edit() {
-    while (this.waiting !== null && this.keys.length > 0) {
-      const ended = this.editor.key(this.keys.shift());
+    while (this.waiting !== null && this.next < this.keys.length) {
+      const ended = this.editor.key(this.keys[this.next++]);
       if (ended !== null) this.end(ended);
+    }
+    // The keys taken go, in one step rather than one at a time (a paste may be long).
+    if (this.next === this.keys.length || this.next > 4096) {
+      this.keys = this.keys.slice(this.next);
+      this.next = 0;
     }
   }
 
   end(ended) {
     const { room, resolve, reject } = this.waiting;
     this.waiting = null;
+    this.lastEnd = ended.end;
+    this.readEnded();
     switch (ended.end) {
       case 'line':
+        this.lines.push(ended.text);
         this.echoed(`${shownText(ended.text)}\r\n`);
         this.delivered = encoder.encode(`${ended.text}\n`);
         resolve(this.take(room));

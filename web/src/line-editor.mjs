@@ -4,6 +4,11 @@
 // The editor writes its echo through `write` (text for the terminal: characters, CR, LF
 // and cursor movements) and knows the screen only by its width and the column where the
 // line starts, so a line longer than the screen wraps and is still edited in place.
+//
+// An Enter typed as a key ('\r') may be held back by the editor's `hold` (a line that the
+// program would read otherwise than its operator expects): the line stays on the screen as
+// it is, and Enter again on the same text sends it as typed. A line end from a paste ('\n')
+// is never held.
 
 // A canonical-mode line holds at most 4095 characters; further keys are refused with a
 // bell, as a terminal refuses them.
@@ -49,9 +54,11 @@ const keyNames = new Map([
 ]);
 
 export class LineEditor {
-  constructor({ columns, write }) {
+  // hold(text): true when the line is held back at its first typed Enter.
+  constructor({ columns, write, hold = null }) {
     this.columns = columns;
     this.write = write;
+    this.hold = hold;
     this.history = [];
     this.begin(0);
   }
@@ -65,6 +72,8 @@ export class LineEditor {
     this.pendingWrap = false;   // the cursor sits past the last column, before wrapping
     this.browsing = this.history.length; // history entry shown, or history.length: own line
     this.draft = [];       // the line being typed, kept while browsing the history
+    this.held = null;      // the text held back at the last typed Enter
+    this.refused = false;  // a key was refused since the last accepted one (one bell for all)
   }
 
   // Handles one key. Returns null while the line goes on, or how the read ends:
@@ -75,6 +84,11 @@ export class LineEditor {
   key(key) {
     switch (keyNames.get(key)) {
       case 'enter': {
+        const typed = this.text.join('');
+        if (key === '\r' && this.hold !== null && typed !== this.held && this.hold(typed)) {
+          this.held = typed;
+          return null;
+        }
         this.moveTo(this.text.length);
         this.write('\r\n');
         const text = this.text.join('');
@@ -128,9 +142,11 @@ export class LineEditor {
 
   insert(character) {
     if (this.text.length >= maxLineLength) {
-      this.write('\x07');
+      if (!this.refused) this.write('\x07');
+      this.refused = true;
       return;
     }
+    this.refused = false;
     this.text.splice(this.cursor, 0, character);
     this.paint(this.cursor, 0);
     this.cursor++;
@@ -210,4 +226,26 @@ function isTyped(key) {
   if (key === '\t') return true;
   const code = key.codePointAt(0);
   return key.length <= 2 && code >= 0x20 && code !== 0x7f && !(code >= 0x80 && code < 0xa0);
+}
+
+// Lines that the program reads otherwise than they look, each with the name of its hint:
+//   'sign'        a sign followed by a blank or another sign (- 10.5, --5, +-5): read as 0
+//   'comma'       a number with a decimal comma (10,02, -0,5): the comma ends the value
+//   'apostrophe'  an apostrophe left open: the quoted value runs over the following lines
+//   'parenthesis' a parenthesis left open: the value runs over the following lines
+// Returns null for any other line.
+export function lineTrap(text) {
+  if (/^\s*[+-][\s+-]/.test(text) && /\S/.test(text.replace(/^\s*[+-]/, ''))) return 'sign';
+  if (decimalComma.test(text)) return 'comma';
+  if ((text.match(/'/g) ?? []).length % 2 === 1) return 'apostrophe';
+  if ((text.match(/\(/g) ?? []).length > (text.match(/\)/g) ?? []).length) return 'parenthesis';
+  return null;
+}
+
+const decimalComma = /^\s*[+-]?\d+,\d+\s*$/;
+
+// A line that is one number with a decimal comma, with a decimal point instead; any other
+// line as it is.
+export function withDecimalPoint(text) {
+  return decimalComma.test(text) ? text.replace(',', '.') : text;
 }
