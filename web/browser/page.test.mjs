@@ -95,6 +95,8 @@ async function runEnded(page, runs = 1) {
 async function open(at = url) {
   const opened = await openPage(browser, at);
   opened.page.on('dialog', (d) => d.dismiss());
+  // The page's script runs once the page has unpacked it.
+  await opened.page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
   return opened;
 }
 
@@ -281,4 +283,356 @@ test('served by a plain static web server on this machine, the page runs the sam
   } finally {
     server.close();
   }
+});
+
+// Where the screenshots of the layout tests go (scripts/web-check keeps them in the wasm
+// build folder).
+const shots = process.env.TESTG_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'testg-screens-'));
+
+// The prompt's text, the typed text and the cursor as the page paints them, and the
+// visual viewport, from the DOM's geometry. Returns the boxes that lie outside it.
+async function outOfView(page, prompt, typed) {
+  return page.evaluate((promptText, typedText) => {
+    const v = window.visualViewport;
+    const view = { left: v.offsetLeft, top: v.offsetTop, right: v.offsetLeft + v.width, bottom: v.offsetTop + v.height };
+    const rows = [...document.querySelectorAll('#terminal .xterm-rows > div')];
+    const textBox = (text) => {
+      const row = rows.findLast((r) => r.textContent.trimEnd() === text);
+      if (!row) return null;
+      const range = document.createRange();
+      range.selectNodeContents(row);
+      const box = range.getBoundingClientRect();
+      return { left: box.left, top: box.top, right: box.left + box.width, bottom: box.top + box.height };
+    };
+    const cursor = document.querySelector('#terminal .xterm-cursor')?.getBoundingClientRect();
+    const screen = window.testg.terminal.element.getBoundingClientRect();
+    const boxes = {
+      prompt: textBox(promptText),
+      typed: textBox(typedText),
+      cursor: cursor && { left: cursor.left, top: cursor.top, right: cursor.right, bottom: cursor.bottom },
+      columns: { left: screen.left, top: screen.top, right: screen.right, bottom: screen.top + 1 },
+    };
+    const out = {};
+    for (const [name, box] of Object.entries(boxes)) {
+      const inside = box && box.left >= view.left - 0.5 && box.right <= view.right + 0.5 &&
+        box.top >= view.top - 0.5 && box.bottom <= view.bottom + 0.5;
+      if (!inside) out[name] = box;
+    }
+    return { out, view, font: window.testg.terminal.options.fontSize, rows: window.testg.terminal.rows };
+  }, prompt, typed);
+}
+
+const viewports = [
+  { name: 'phone-390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  { name: 'phone-landscape-844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  { name: 'window-600x900', width: 600, height: 900 },
+  { name: 'desktop-1280x900', width: 1280, height: 900 },
+];
+
+test('at every size the 80 columns, the prompt, the typed value and the cursor are in view', { skip }, async () => {
+  for (const viewport of viewports) {
+    const page = await browser.newPage();
+    await page.setViewport(viewport);
+    await page.goto(url);
+    await page.waitForFunction(() => window.testg !== undefined);
+    await drive(page, [[sizePrompt, ['6', enter]]]);
+    await waitForPrompt(page, observationPrompt);
+    await keys(page, ['10.02', enter, '10.0']);
+    await screen(page);
+    await new Promise((r) => setTimeout(r, 100));
+    const seen = await outOfView(page, observationPrompt, '10.0');
+    console.log(`${viewport.name}: font ${seen.font} px, ${seen.rows} rows`);
+    await page.screenshot({ path: join(shots, `${viewport.name}.png`) });
+    assert.deepEqual(seen.out, {}, `${viewport.name}: out of the visual viewport`);
+    if (viewport.isMobile) {
+      // An on-screen keyboard takes the lower half: the rows follow, the line stays in view.
+      await page.setViewport({ ...viewport, height: Math.round(viewport.height / 2) });
+      await new Promise((r) => setTimeout(r, 200));
+      const withKeyboard = await outOfView(page, observationPrompt, '10.0');
+      await page.screenshot({ path: join(shots, `${viewport.name}-keyboard.png`) });
+      assert.deepEqual(withKeyboard.out, {}, `${viewport.name} with a keyboard: out of the visual viewport`);
+    }
+    await page.close();
+  }
+  console.log(`screenshots in ${shots}`);
+});
+
+test('a storm of resizes: the page answers and the screen is the same', { skip }, async () => {
+  const { page } = await open();
+  await drive(page, [[sizePrompt, ['6', enter]]]);
+  await waitForPrompt(page, observationPrompt);
+  const before = await screen(page);
+  for (let i = 0; i < 40; i++) {
+    await page.setViewport({ width: 300 + ((i * 97) % 1100), height: 250 + ((i * 61) % 800) });
+  }
+  await page.setViewport({ width: 1280, height: 900 });
+  await keys(page, typedRoad);
+  await drive(page, roadSteps([]).slice(2));
+  const { lines, status } = await runEnded(page);
+  assert.equal(status, 0);
+  assert.deepEqual(lines.slice(0, before.length), before);
+  assert.ok(lines.includes(roadMean));
+});
+
+// The page served over HTTP, where the browser lets a test write the clipboard.
+async function served(run) {
+  const file = readFileSync(pagePath);
+  const server = createServer((request, response) => {
+    response.writeHead(request.url === '/testg.html' ? 200 : 404, { 'Content-Type': 'text/html' });
+    response.end(request.url === '/testg.html' ? file : '');
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const at = `http://127.0.0.1:${server.address().port}/testg.html`;
+  try {
+    await browser.defaultBrowserContext().overridePermissions(new URL(at).origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await run(at);
+  } finally {
+    server.close();
+  }
+}
+
+async function typedRoadScreen() {
+  const typed = await open();
+  await drive(typed.page, roadSteps(typedRoad));
+  return (await runEnded(typed.page)).lines;
+}
+
+test('Ctrl+V pastes a copied column, read line by line as typed', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  await served(async (at) => {
+    const { page } = await open(at);
+    await drive(page, [[sizePrompt, ['6', enter]]]);
+    await waitForPrompt(page, observationPrompt);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), `${road.join('\r\n')}\r\n`);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyV', { commands: ['Paste'] });
+    await page.keyboard.up('Control');
+    await drive(page, roadSteps([]).slice(2));
+    const { lines, status } = await runEnded(page);
+    assert.equal(status, 0);
+    assert.deepEqual(lines, expected);
+  });
+});
+
+// The lines that the page holds back at the first Enter, each with its hint, and one
+// that it does not hold.
+// The lines that the page holds back at the first Enter, each with its hint (an open
+// parenthesis or apostrophe last: the program reads on over the following lines).
+const held = [
+  ['10,02', /would be read as 10\b/],
+  ['-0,5', /would be read as -0\b/],
+  ['- 10.5', /read as 0/],
+  ['--5', /read as 0/],
+  ['+-5', /read as 0/],
+  ['-+10', /read as 0/],
+  ['(10.02', /parenthesis/],
+  ["'10.02", /apostrophe/],
+];
+
+test('a line that reads otherwise than it looks is held at the first Enter with its hint, sent at the second', { skip }, async () => {
+  const { page } = await open();
+  await drive(page, [[sizePrompt, ['25', enter]]]);
+  await waitForPrompt(page, observationPrompt);
+  const hidden = () => page.evaluate(() => document.getElementById('hint').hidden);
+  // A line the program reads as it looks goes at the first Enter.
+  await keys(page, ['10.02', enter]);
+  await until(page, () => window.testg.reading() && window.testg.typedLines().length === 2, '10.02 sent');
+  assert.equal(await hidden(), true);
+  for (const [line, hint] of held) {
+    await keys(page, [line, enter]);
+    await until(page, () => !document.getElementById('hint').hidden, `the hint for ${line}`);
+    const shown = await page.evaluate(() => document.getElementById('hint').textContent);
+    assert.match(shown, hint, line);
+    assert.ok(shown.includes(line), `${line}: the hint names the line`);
+    assert.equal((await screen(page)).at(-1), line, `${line}: still on its line`);
+    assert.equal(await page.evaluate(() => window.testg.typedLines().at(-1)), held[0][0] === line ? '10.02' : held[held.findIndex(([l]) => l === line) - 1][0], `${line}: not sent`);
+    await keys(page, [enter]);
+    await until(page, (l) => window.testg.reading() && window.testg.typedLines().at(-1) === l, `${line} sent`, line);
+    assert.equal(await hidden(), true, `${line}: hint gone`);
+  }
+  // What the program was given is what was typed: its screen is the native one.
+  await keys(page, [{ chord: 'Control+KeyD' }]);
+  const { lines, status } = await runEnded(page);
+  const native = atPseudoTerminal([[sizePrompt, '25\r'], [observationPrompt, ['10.02', ...held.map(([l]) => l)].map((l) => `${l}\r`).join('') + '\x04']]);
+  assert.equal(status, native.status);
+  assert.deepEqual(programLines(lines), native.lines);
+});
+
+test('the paste panel shows the lines, turns decimal commas into points only when ticked, and types them', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  await served(async (at) => {
+    const { page } = await open(at);
+    await drive(page, [[sizePrompt, ['6', enter]]]);
+    await waitForPrompt(page, observationPrompt);
+    // A Ctrl+V paste with decimal commas is not typed: it opens the panel.
+    await page.evaluate((text) => navigator.clipboard.writeText(text), `${road.map((v) => v.replace('.', ',')).join('\n')}\n`);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyV', { commands: ['Paste'] });
+    await page.keyboard.up('Control');
+    await until(page, () => document.getElementById('paste-panel').open, 'the paste panel');
+    const listed = () => page.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
+    assert.deepEqual(await listed(), road.map((v) => v.replace('.', ',')));
+    assert.match(await page.evaluate(() => document.getElementById('paste-note').textContent), /6 lines have a decimal comma/);
+    assert.deepEqual((await screen(page)).at(-1), observationPrompt, 'nothing typed yet');
+    await page.click('#paste-commas');
+    assert.deepEqual(await listed(), road);
+    await page.click('#paste-type');
+    await drive(page, roadSteps([]).slice(2));
+    const { lines, status } = await runEnded(page);
+    assert.equal(status, 0);
+    assert.deepEqual(lines, expected);
+  });
+});
+
+test('try again after a typo: the accepted lines typed in again, then the correction, as if typed at once', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  const { page } = await open();
+  await drive(page, [[sizePrompt, ['6', enter]], [observationPrompt, ['10.02', enter, '10.05', enter, '9.9x8', enter]]]);
+  const first = await runEnded(page);
+  assert.equal(first.status, 1);
+  assert.match(first.lines.at(-1), /R to try again/);
+  assert.equal(await page.evaluate(() => document.getElementById('try-again').hidden), false);
+  await page.click('#try-again');
+  await until(page, () => window.testg.reading() && window.testg.screenLines().then((s) => s.at(-1) === '10.05'), 'the accepted lines');
+  // Up brings back the line that failed, to be corrected.
+  await keys(page, [{ key: 'ArrowUp' }]);
+  await until(page, () => window.testg.screenLines().then((s) => s.at(-1) === '9.9x8'), 'the failed line');
+  await keys(page, [{ key: 'ArrowLeft' }, { key: 'Backspace' }, enter,
+    '10.01', enter, '10.5', enter, '9.99', enter]);
+  await drive(page, roadSteps([]).slice(2));
+  const { lines, status } = await runEnded(page, 2);
+  assert.equal(status, 0);
+  assert.deepEqual(lines, expected);
+});
+
+test('the page speaks Italian to an Italian browser and English to any other', { skip }, async () => {
+  for (const [language, newRun, ended] of [['it-IT', 'Nuova', /^--- fine dell'esecuzione, stato d'uscita 0: /],
+    ['en-GB', 'New run', /^--- end of run, exit status 0: /], ['de-DE', 'New run', /^--- end of run/]]) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument((l) => Object.defineProperty(navigator, 'language', { get: () => l }), language);
+    await page.goto(url);
+    await page.waitForFunction(() => window.testg !== undefined);
+    const labels = await page.evaluate(() => ({
+      newRun: document.getElementById('new-run').textContent,
+      help: document.querySelector('#help summary').textContent,
+      lang: document.querySelector('header').lang,
+    }));
+    assert.equal(labels.newRun, newRun, language);
+    assert.equal(labels.lang, language.startsWith('it') ? 'it' : 'en');
+    await drive(page, roadSteps(typedRoad));
+    const { lines } = await runEnded(page);
+    assert.match(lines.at(-1), ended, language);
+    // Controls that cannot act are disabled; every label is on one line.
+    const controls = await page.evaluate(() => [...document.querySelectorAll('header button, header summary')]
+      .filter((b) => !b.hidden).map((b) => ({ id: b.id || 'help', disabled: b.disabled ?? false, height: b.getBoundingClientRect().height })));
+    assert.deepEqual(controls.filter((c) => c.id === 'paste-column').map((c) => c.disabled), [true], 'paste with no run');
+    const heights = new Set(controls.map((c) => Math.round(c.height)));
+    assert.equal(heights.size, 1, `${language}: labels on one line (${JSON.stringify(controls)})`);
+    await page.close();
+  }
+});
+
+test('keyboard alone: Tab leaves the terminal for the controls, each labelled and usable', { skip }, async () => {
+  const { page } = await open();
+  await drive(page, [[sizePrompt, ['6', enter]]]);
+  await waitForPrompt(page, observationPrompt);
+  const focused = () => page.evaluate(() => {
+    const e = document.activeElement;
+    const label = e.getAttribute('aria-label') ?? (e.labels?.[0] ?? e).textContent;
+    return { id: e.id || e.tagName.toLowerCase(), label: label.trim().slice(0, 40) };
+  });
+  // Tab goes round the page's controls and back to the terminal.
+  const seen = [];
+  for (let i = 0; i < 12; i++) {
+    await keys(page, [{ key: 'Tab' }]);
+    const f = await focused();
+    if (f.id === 'textarea') break;
+    seen.push(f);
+  }
+  const controls = seen.filter((f) => f.id !== 'body');
+  assert.deepEqual(controls.map((f) => f.id), ['paste-column', 'summary'], JSON.stringify(seen));
+  assert.ok(controls.every((f) => f.label.length > 0), JSON.stringify(seen));
+  assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('#terminal textarea')), true,
+    'back at the terminal');
+  assert.equal((await screen(page)).at(-1), observationPrompt, 'no TAB typed');
+  // The paste panel by keyboard: opened with Enter, typed into, its lines typed.
+  await page.focus('#paste-column');
+  await keys(page, [enter]);
+  await until(page, () => document.getElementById('paste-panel').open, 'the paste panel');
+  await page.focus('#paste-text');
+  await page.keyboard.type(road.join('\n'));
+  await page.focus('#paste-type');
+  await keys(page, [enter]);
+  await drive(page, roadSteps([]).slice(2));
+  const { status } = await runEnded(page);
+  assert.equal(status, 0);
+  // The help by keyboard, and the screen reader mode from its check box.
+  await page.focus('#help summary');
+  await keys(page, [enter]);
+  assert.equal(await page.evaluate(() => document.getElementById('help').open), true);
+  await page.focus('#screen-reader');
+  await keys(page, [{ key: 'Space' }]);
+  assert.equal(await page.evaluate(() => window.testg.terminal.options.screenReaderMode), true);
+});
+
+test('a 1 MB paste and control characters: the page answers, the run is the typed one, nothing reaches the next run', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  const { page } = await open();
+  const paste = (text) => page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.querySelector('#terminal textarea').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+  await waitForPrompt(page, sizePrompt);
+  // Control characters are not keys: ^C, ^D and ESC in a paste do nothing.
+  await paste('\x036\x04\x1b\n');
+  await waitForPrompt(page, observationPrompt);
+  const tail = '9.99\n'.repeat(210000);
+  const started = Date.now();
+  await paste(`${road.join('\n')}\n0.05\n0\n${tail}`);
+  const { lines, status } = await runEnded(page);
+  console.log(`1 MB paste (${tail.length + 40} bytes): the run ended ${Date.now() - started} ms after it`);
+  assert.equal(status, 0);
+  assert.deepEqual(lines, expected);
+  // The rest of the paste was dropped with the run: the next run waits at its first prompt.
+  await page.focus('#terminal textarea');
+  await keys(page, [enter]);
+  await waitForPrompt(page, sizePrompt);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.equal((await screen(page)).at(-1), sizePrompt);
+  // One line of 1 MB: the line stops at the longest a terminal holds, and the page answers.
+  await paste('7'.repeat(1 << 20));
+  await keys(page, [{ chord: 'Control+KeyU' }, '6', enter]);
+  await waitForPrompt(page, observationPrompt);
+});
+
+test('500 runs in one page leave the JavaScript heap flat', { skip }, async () => {
+  const { page } = await open();
+  const cdp = await page.createCDPSession();
+  const heap = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('HeapProfiler.collectGarbage');
+    return (await cdp.send('Runtime.getHeapUsage')).usedSize;
+  };
+  const run = async (n) => {
+    await waitForPrompt(page, sizePrompt);
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', '3\n10.02\n10.05\n9.98\n0.05\n0\n');
+      document.querySelector('#terminal textarea').dispatchEvent(
+        new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await until(page, (k) => window.testg.runs >= k, `run ${n}`, n);
+    await page.evaluate(() => document.getElementById('new-run').click());
+  };
+  const figures = [];
+  for (let n = 1; n <= 500; n++) {
+    await run(n);
+    if (n === 50 || n === 500) figures.push(await heap());
+  }
+  const [at50, at500] = figures;
+  console.log(`JavaScript heap after GC: ${(at50 / 1e6).toFixed(2)} MB after 50 runs, ${(at500 / 1e6).toFixed(2)} MB after 500`);
+  assert.ok(at500 - at50 < 2e6, `the heap grew by ${at500 - at50} bytes over 450 runs`);
 });

@@ -76,11 +76,11 @@ export class TerminalConsole {
 
   read(room) {
     if (this.delivered !== null) return this.take(room);
-    this.editor.begin(this.column % this.terminal.cols);
     if (this.recall !== null && this.next === this.keys.length) {
       this.editor.history.push(this.recall);
       this.recall = null;
     }
+    this.editor.begin(this.column % this.terminal.cols);
     // A Promise even when the line was typed ahead: the module waits the same way.
     return new Promise((resolve, reject) => {
       this.waiting = { room, resolve, reject };

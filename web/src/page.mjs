@@ -482,6 +482,8 @@ const page = {
   },
   // The program waits in a read for the operator's line.
   reading: () => running && session.waiting !== null,
+  // The lines delivered to the program in this run.
+  typedLines: () => [...session.lines],
   transcriptText: () => transcript.text(),
   transcriptName: () => transcript.fileName(),
   // Runs the module on `input` with no terminal and no screen: each read takes one line
