@@ -352,6 +352,27 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
       await page.screenshot({ path: join(shots, `${viewport.name}-keyboard.png`) });
       assert.deepEqual(withKeyboard.out, {}, `${viewport.name} with a keyboard: out of the visual viewport`);
     }
+    // The hint of a held line, in view beside the line.
+    await keys(page, [{ chord: 'Control+KeyU' }, '10,05', enter]);
+    await until(page, () => !document.getElementById('hint').hidden, 'the hint');
+    await new Promise((r) => setTimeout(r, 150));
+    const withHint = await outOfView(page, observationPrompt, '10,05');
+    const hintBox = await page.evaluate(() => {
+      const b = document.getElementById('hint').getBoundingClientRect();
+      return b.top >= 0 && b.bottom <= window.visualViewport.height && b.right <= window.visualViewport.width + 0.5;
+    });
+    await page.screenshot({ path: join(shots, `${viewport.name}-hint.png`) });
+    assert.deepEqual(withHint.out, {}, `${viewport.name} with the hint: out of the visual viewport`);
+    assert.ok(hintBox, `${viewport.name}: the hint in view`);
+    if (viewport.name === 'phone-390x844') {
+      await page.evaluate(() => { document.getElementById('help').open = true; });
+      await page.screenshot({ path: join(shots, `${viewport.name}-help.png`) });
+      await page.evaluate(() => { document.getElementById('help').open = false; });
+      await page.evaluate(() => document.getElementById('paste-column').click());
+      await page.type('#paste-text', '10,02\n10,05\n9,98\n');
+      await page.click('#paste-commas');
+      await page.screenshot({ path: join(shots, `${viewport.name}-paste.png`) });
+    }
     await page.close();
   }
   console.log(`screenshots in ${shots}`);
@@ -507,7 +528,7 @@ test('try again after a typo: the accepted lines typed in again, then the correc
 });
 
 test('the page speaks Italian to an Italian browser and English to any other', { skip }, async () => {
-  for (const [language, newRun, ended] of [['it-IT', 'Nuova', /^--- fine dell'esecuzione, stato d'uscita 0: /],
+  for (const [language, newRun, ended] of [['it-IT', 'Nuova', /^--- esecuzione finita \(stato d'uscita 0\): Invio: nuova esecuzione/],
     ['en-GB', 'New run', /^--- end of run, exit status 0: /], ['de-DE', 'New run', /^--- end of run/]]) {
     const page = await browser.newPage();
     await page.evaluateOnNewDocument((l) => Object.defineProperty(navigator, 'language', { get: () => l }), language);
@@ -635,4 +656,44 @@ test('500 runs in one page leave the JavaScript heap flat', { skip }, async () =
   const [at50, at500] = figures;
   console.log(`JavaScript heap after GC: ${(at50 / 1e6).toFixed(2)} MB after 50 runs, ${(at500 / 1e6).toFixed(2)} MB after 500`);
   assert.ok(at500 - at50 < 2e6, `the heap grew by ${at500 - at50} bytes over 450 runs`);
+});
+
+test('the page\'s text and the terminal\'s colours have WCAG AA contrast (4.5:1)', { skip }, async () => {
+  const { page } = await open();
+  await drive(page, [[sizePrompt, ['6', enter]]]);
+  await waitForPrompt(page, observationPrompt);
+  await keys(page, ['10,02', enter]);
+  await until(page, () => !document.getElementById('hint').hidden, 'the hint');
+  await page.evaluate(() => { document.getElementById('help').open = true; });
+  const ratios = await page.evaluate(() => {
+    const rgb = (css) => css.match(/[\d.]+/g).map(Number);
+    const luminance = ([r, g, b]) => {
+      const c = [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+      return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    };
+    const contrast = (a, b) => {
+      const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+      return (x + 0.05) / (y + 0.05);
+    };
+    const background = (e) => {
+      for (; e; e = e.parentElement) {
+        const c = rgb(getComputedStyle(e).backgroundColor);
+        if (c.length === 3 || c[3] > 0) return c.slice(0, 3);
+      }
+      return [255, 255, 255];
+    };
+    const out = {};
+    for (const e of document.querySelectorAll('#status, #hint, header button:not([hidden]), #help summary, #help p, #help code, label')) {
+      out[`${e.tagName.toLowerCase()}#${e.id} ${e.textContent.slice(0, 20)}`] =
+        contrast(rgb(getComputedStyle(e).color).slice(0, 3), background(e));
+    }
+    const theme = window.testg.terminal.options.theme;
+    const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
+    out['terminal text'] = contrast(hex(theme.foreground), hex(theme.background));
+    out['terminal standard error'] = contrast(hex(theme.brightRed), hex(theme.background));
+    out['terminal status line (cyan)'] = contrast(hex(theme.cyan ?? '#06989a'), hex(theme.background));
+    return out;
+  });
+  const low = Object.entries(ratios).filter(([, r]) => !(r >= 4.5));
+  assert.deepEqual(low, [], JSON.stringify(ratios));
 });

@@ -20,11 +20,11 @@ const words = italian ? {
   lang: 'it',
   starting: 'avvio…',
   running: 'in esecuzione: digitare il valore richiesto e premere Invio',
-  ended: (status) => `fine dell'esecuzione, stato d'uscita ${status}`,
+  ended: (status) => `esecuzione finita (stato d'uscita ${status})`,
   interrupted: 'esecuzione interrotta (Ctrl-C)',
   cannotRun: 'il programma non può essere eseguito in questo browser',
-  again: (text) => `--- ${text}: Invio per una nuova, S per salvare la sessione ---`,
-  againTry: (text) => `--- ${text}: R per riprovare, Invio per una nuova, S per salvare ---`,
+  again: (text) => `--- ${text}: Invio: nuova esecuzione, S: salva ---`,
+  againTry: (text) => `--- ${text}: R: riprova, Invio: nuova, S: salva ---`,
   failed: (line) => `la riga «${line}» non è stata letta: Riprova ridigita le righe accettate prima`,
   retrying: (line) => `righe accettate ridigitate; la riga non letta era «${line}» (Freccia su la richiama)`,
   newRun: 'Nuova', newRunTitle: 'Una nuova esecuzione (Invio, a esecuzione finita)',
@@ -158,7 +158,8 @@ const terminal = new Terminal({
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
   fontSize: 15,
   cursorBlink: true,
-  theme: { background: '#101418', foreground: '#d8dee4', cursor: '#d8dee4' },
+  // Standard error's bright red lightened to keep the contrast of normal text (4.5:1).
+  theme: { background: '#101418', foreground: '#d8dee4', cursor: '#d8dee4', brightRed: '#ff5f5f' },
 });
 const box = element('terminal');
 terminal.open(box);

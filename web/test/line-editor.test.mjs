@@ -2,7 +2,7 @@
 // the screen shows while and after it is edited.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { LineEditor, splitKeys, maxLineLength } from '../src/line-editor.mjs';
+import { LineEditor, splitKeys, maxLineLength, lineTrap, withDecimalPoint } from '../src/line-editor.mjs';
 import { makeScreen } from './screen.mjs';
 
 const left = '\x1b[D';
@@ -123,4 +123,41 @@ test('edits of lines that wrap keep the screen and the cursor in step with the l
       assert.deepEqual(screen.cursor(), expected, where);
     }
   }
+});
+
+test('lines that read otherwise than they look, and the decimal point put for a decimal comma', () => {
+  const cases = [
+    ['10,02', 'comma', '10.02'], ['-0,5', 'comma', '-0.5'], [' +3,25 ', 'comma', ' +3.25 '],
+    ['- 10.5', 'sign', null], ['--5', 'sign', null], ['+-5', 'sign', null], ['-+10', 'sign', null], ['  -\t7', 'sign', null],
+    ["'10.02", 'apostrophe', null], ["10.02'", 'apostrophe', null], ["'a' '", 'apostrophe', null],
+    ['(10.02', 'parenthesis', null], ['(1,2', 'parenthesis', null],
+    // Read as they look, or already told by the program: never held.
+    ['10.02', null, null], ['-10.5', null, null], ['+5', null, null], ['10.02 10.05', null, null], ['', null, null],
+    ['-', null, null], ['- ', null, null], ["'a'", null, null], ['(1,2)', null, null], ['1,2,3', null, null],
+    ['10,02,5', null, null], ['x', null, null], ['1E3', null, null], ['10, 02', null, null],
+  ];
+  for (const [line, trap, pointed] of cases) {
+    assert.equal(lineTrap(line), trap, JSON.stringify(line));
+    assert.equal(withDecimalPoint(line), pointed ?? line, JSON.stringify(line));
+  }
+});
+
+test('a typed Enter on a held line keeps the line; Enter again sends it as typed; a pasted line end is never held', async () => {
+  const held = [];
+  const screen = makeScreen(20);
+  const editor = new LineEditor({ columns: 20, write: screen.write, hold: (text) => { held.push(text); return text.includes(','); } });
+  editor.begin(0);
+  assert.equal(type(editor, '10,02\r'), null);
+  await screen.flushed();
+  assert.deepEqual(screen.lines(), ['10,02']);
+  assert.deepEqual(screen.cursor(), [5, 0]);
+  assert.deepEqual(type(editor, '\r'), { end: 'line', text: '10,02' });
+  // Edited after the hold, the line is looked at again.
+  editor.begin(0);
+  assert.equal(type(editor, '1,5\r'), null);
+  assert.equal(type(editor, '\x7f6\r'), null);
+  assert.deepEqual(type(editor, backspace + backspace + '.6\r'), { end: 'line', text: '1.6' });
+  editor.begin(0);
+  assert.deepEqual(type(editor, '2,5\n'), { end: 'line', text: '2,5' });
+  assert.deepEqual(held, ['10,02', '1,5', '1,6', '1.6']);
 });
