@@ -335,7 +335,15 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
     await page.setViewport(viewport);
     await page.goto(url);
     await page.waitForFunction(() => window.testg !== undefined);
-    await drive(page, [[sizePrompt, ['6', enter]]]);
+    await waitForPrompt(page, sizePrompt);
+    if (viewport.hasTouch) {
+      // A tap on the terminal gives it the focus, which brings up an on-screen keyboard.
+      await page.evaluate(() => document.activeElement.blur());
+      await page.tap('#terminal');
+      assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('#terminal textarea')), true,
+        `${viewport.name}: focus after a tap`);
+    }
+    await keys(page, ['6', enter]);
     await waitForPrompt(page, observationPrompt);
     await keys(page, ['10.02', enter, '10.0']);
     await screen(page);
@@ -486,6 +494,14 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
     const { page } = await open(at);
     await drive(page, [[sizePrompt, ['6', enter]]]);
     await waitForPrompt(page, observationPrompt);
+    // The panel's own button reads the clipboard where the browser allows it.
+    await page.evaluate((text) => navigator.clipboard.writeText(text), '1\n2\n');
+    await page.click('#paste-column');
+    await page.click('#paste-read');
+    await until(page, () => document.querySelectorAll('#paste-lines li').length === 2, 'the clipboard read');
+    await page.click('#paste-cancel');
+    await until(page, () => !document.getElementById('paste-panel').open, 'the panel closed');
+    assert.equal((await screen(page)).at(-1), observationPrompt, 'nothing typed from a closed panel');
     // A Ctrl+V paste with decimal commas is not typed: it opens the panel.
     await page.evaluate((text) => navigator.clipboard.writeText(text), `${road.map((v) => v.replace('.', ',')).join('\n')}\n`);
     await page.keyboard.down('Control');
