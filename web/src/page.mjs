@@ -8,8 +8,8 @@ import { lineTrap, withDecimalPoint } from './line-editor.mjs';
 import { TerminalConsole } from './console.mjs';
 import { Transcript, bufferLines } from './transcript.mjs';
 
-// Filled in when the page is built: the terminal emulator; and by the page's loader: the
-// module's bytes (a Promise of an ArrayBuffer).
+// Filled in when the page is built: the terminal emulator; and by the page's loader:
+// window.testgModule, the module being compiled (a Promise of a WebAssembly.Module).
 /* global Terminal */
 
 const statusColour = '\x1b[36m';
@@ -151,9 +151,12 @@ function putWords() {
 }
 putWords();
 
+// The rows to start with, as fitToViewport will likely find them at the largest font (a
+// row 18 px high, the header 3 em): a resize at the start costs the first prompt time.
+const startRows = Math.max(6, Math.floor(((window.visualViewport?.height ?? window.innerHeight) - 50) / 18));
 const terminal = new Terminal({
   cols: 80,
-  rows: 24,
+  rows: startRows,
   scrollback: 10000,
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
   fontSize: 15,
@@ -223,7 +226,11 @@ fitToViewport();
 window.addEventListener('resize', fitSoon);
 window.visualViewport?.addEventListener('resize', fitSoon);
 // The header's height changes with its words, and the hint comes and goes.
-const resized = new ResizeObserver(fitSoon);
+// (Its first call, on observing, finds the sizes just fitted.)
+let observed = 0;
+const resized = new ResizeObserver(() => {
+  if (observed++ > 0) fitSoon();
+});
 resized.observe(document.querySelector('header'));
 resized.observe(hint);
 terminal.onCursorMove(keepCursorInView);
@@ -373,8 +380,11 @@ async function startRun(replay = null) {
   if (running || starting) return;
   starting = true;
   setControls();
-  await flushed();
-  terminal.reset();
+  // The page's first run finds a fresh terminal; any later one clears the screen.
+  if (transcript !== null) {
+    await flushed();
+    terminal.reset();
+  }
   clearHint();
   transcript = new Transcript(new Date());
   session = new TerminalConsole(terminal, transcript, {
@@ -515,7 +525,7 @@ const page = {
 };
 window.testg = page;
 
-const moduleReady = window.testgModuleBytes.then((bytes) => WebAssembly.compile(bytes)).then((module) => {
+const moduleReady = window.testgModule.then((module) => {
   const missing = missingImports(module);
   if (missing.length > 0) throw new Error(`the module needs imports this page lacks: ${missing.join(', ')}`);
   return module;
