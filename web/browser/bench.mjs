@@ -19,7 +19,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.
 
 const size = statSync(pagePath).size;
 console.log(`== 1. size of ${pagePath}`);
-console.log(`${size} bytes (${(size / 1e6).toFixed(3)} MB; goal under 1.5 MB: ${size < 1.5e6 ? 'met' : 'NOT met'})`);
+console.log(`${size} bytes (${(size / 1e3).toFixed(0)} KB; goal at most 450 KB: ${size <= 450e3 ? 'met' : 'NOT met'})`);
 
 const { browser, close } = await launch();
 try {
