@@ -311,6 +311,7 @@ async function outOfView(page, prompt, typed) {
       typed: textBox(typedText),
       cursor: cursor && { left: cursor.left, top: cursor.top, right: cursor.right, bottom: cursor.bottom },
       columns: { left: screen.left, top: screen.top, right: screen.right, bottom: screen.top + 1 },
+      rows: { left: view.left, top: screen.top, right: view.left + 1, bottom: screen.bottom },
     };
     const out = {};
     for (const [name, box] of Object.entries(boxes)) {
@@ -327,6 +328,8 @@ const viewports = [
   { name: 'phone-landscape-844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   { name: 'window-600x900', width: 600, height: 900 },
   { name: 'desktop-1280x900', width: 1280, height: 900 },
+  // Narrower than 80 columns at the smallest font: the terminal scrolls sideways.
+  { name: 'small-phone-320x568', width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true, scrolls: true },
 ];
 
 test('at every size the 80 columns, the prompt, the typed value and the cursor are in view', { skip }, async () => {
@@ -351,12 +354,21 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
     const seen = await outOfView(page, observationPrompt, '10.0');
     console.log(`${viewport.name}: font ${seen.font} px, ${seen.rows} rows`);
     await page.screenshot({ path: join(shots, `${viewport.name}.png`) });
+    if (viewport.scrolls) {
+      assert.ok(seen.out.columns, `${viewport.name}: wider than the screen`);
+      delete seen.out.columns;
+      assert.equal(await page.evaluate(() => {
+        const box = document.getElementById('terminal');
+        return box.scrollWidth > box.clientWidth && document.documentElement.scrollWidth <= window.innerWidth;
+      }), true, `${viewport.name}: the terminal scrolls, not the page`);
+    }
     assert.deepEqual(seen.out, {}, `${viewport.name}: out of the visual viewport`);
     if (viewport.isMobile) {
       // An on-screen keyboard takes the lower half: the rows follow, the line stays in view.
       await page.setViewport({ ...viewport, height: Math.round(viewport.height / 2) });
       await new Promise((r) => setTimeout(r, 200));
       const withKeyboard = await outOfView(page, observationPrompt, '10.0');
+      if (viewport.scrolls) delete withKeyboard.out.columns;
       await page.screenshot({ path: join(shots, `${viewport.name}-keyboard.png`) });
       assert.deepEqual(withKeyboard.out, {}, `${viewport.name} with a keyboard: out of the visual viewport`);
     }
@@ -365,6 +377,7 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
     await until(page, () => !document.getElementById('hint').hidden, 'the hint');
     await new Promise((r) => setTimeout(r, 150));
     const withHint = await outOfView(page, observationPrompt, '10,05');
+    if (viewport.scrolls) delete withHint.out.columns;
     const hintBox = await page.evaluate(() => {
       const b = document.getElementById('hint').getBoundingClientRect();
       return b.top >= 0 && b.bottom <= window.visualViewport.height && b.right <= window.visualViewport.width + 0.5;
@@ -643,6 +656,23 @@ test('a 1 MB paste and control characters: the page answers, the run is the type
   await paste('7'.repeat(1 << 20));
   await keys(page, [{ chord: 'Control+KeyU' }, '6', enter]);
   await waitForPrompt(page, observationPrompt);
+});
+
+test('a paste with a lone surrogate (no valid UTF-8) gives the program the bytes of U+FFFD, as a terminal would', { skip }, async () => {
+  const { page } = await open();
+  await waitForPrompt(page, sizePrompt);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '6\uD800\n');
+    document.querySelector('#terminal textarea').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  const { lines, status } = await runEnded(page);
+  const native = atPseudoTerminal([[sizePrompt, '6\uFFFD\r']]);
+  assert.equal(status, native.status);
+  // The echo aside (a terminal shows what it can of the character), the program's screen.
+  const after = (l) => l.slice(l.indexOf(sizePrompt) + 2);
+  assert.deepEqual(after(programLines(lines)), after(native.lines));
 });
 
 test('500 runs in one page leave the JavaScript heap flat', { skip }, async () => {

@@ -226,11 +226,7 @@ fitToViewport();
 window.addEventListener('resize', fitSoon);
 window.visualViewport?.addEventListener('resize', fitSoon);
 // The header's height changes with its words, and the hint comes and goes.
-// (Its first call, on observing, finds the sizes just fitted.)
-let observed = 0;
-const resized = new ResizeObserver(() => {
-  if (observed++ > 0) fitSoon();
-});
+const resized = new ResizeObserver(fitSoon);
 resized.observe(document.querySelector('header'));
 resized.observe(hint);
 terminal.onCursorMove(keepCursorInView);
