@@ -269,7 +269,6 @@ function pasted(text) {
 }
 
 function cleanPaste(text) {
-  // eslint-disable-next-line no-control-regex
   return text.replace(/\r\n?/g, '\n').replace(/[\x00-\x08\x0b-\x1f\x7f-\x9f]/g, '');
 }
 
