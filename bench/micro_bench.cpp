@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/memory_port.h"
+#include "dialogue/reports.h"
 #include "stats/stats.h"
 
 namespace {
@@ -40,10 +41,8 @@ std::span<const double> observations(const stats::Sample& sample) { return sampl
 
 void BM_computeSummary(benchmark::State& state) {
   const stats::Sample sample = makeSample(false);
-  MemoryPort port("");
-  ConsoleOut out(port);
   for (auto _ : state) {
-    stats::SampleSummary summary = stats::computeSummary(observations(sample), out);
+    stats::SummaryResult summary = stats::computeSummary(observations(sample));
     benchmark::DoNotOptimize(summary);
   }
 }
@@ -51,15 +50,11 @@ BENCHMARK(BM_computeSummary);
 
 // The test sorts the sample and fills the summaries and its storage: every iteration
 // starts from the cycle's state as the dialogue hands it over, copied in.
-void BM_runGTest(benchmark::State& state) {
+void BM_runGrossErrorTest(benchmark::State& state) {
   const bool gross = state.range(0) != 0;
   const stats::Sample typed = makeSample(gross);
-  stats::CriticalValueTables criticalValues{};
-  stats::loadCriticalValues(criticalValues);
-  MemoryPort scratch("");
-  ConsoleOut scratchOut(scratch);
   stats::SummaryTable summariesAtStart{};
-  summariesAtStart[kN] = stats::computeSummary(observations(typed), scratchOut);
+  summariesAtStart[kN] = stats::computeSummary(observations(typed)).summary;
 
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -68,15 +63,15 @@ void BM_runGTest(benchmark::State& state) {
     stats::TestStorage storage{};
     MemoryPort port("");
     ConsoleOut out(port);
-    stats::GTestCycle cycle(sample, kN, stats::kLevel05, summaries, criticalValues, storage);
-    stats::runGTest(cycle, out);
+    const stats::GrossErrorTest test = stats::runGrossErrorTest(sample, kN, stats::kLevel05, summaries, storage);
+    testg::dialogue::printTestReport(test, out);
     bytes = port.out().size();
     benchmark::DoNotOptimize(sample);
     benchmark::DoNotOptimize(summaries);
   }
   state.counters["output_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_runGTest)->ArgName("gross")->Arg(0)->Arg(1);
+BENCHMARK(BM_runGrossErrorTest)->ArgName("gross")->Arg(0)->Arg(1);
 
 // One sample's worth of input statements: 25 readDouble, each from its own line.
 void BM_readDouble(benchmark::State& state) {

@@ -46,6 +46,8 @@ class RecordingPort final : public Port {
     recording_.append(bytes);
     memory_.writeError(bytes);
   }
+  int openRecord(const char* path) override { return memory_.openRecord(path); }
+  int appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
   void discardTypedAhead() override { memory_.discardTypedAhead(); }
   [[noreturn]] void exit(int status) override {
     event(EventTag::exit, static_cast<std::size_t>(status));

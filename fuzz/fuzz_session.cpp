@@ -99,6 +99,8 @@ class FailingPort final : public Port {
     memory_.writeError(bytes);
   }
 
+  int openRecord(const char* path) override { return memory_.openRecord(path); }
+  int appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
   void discardTypedAhead() override { memory_.discardTypedAhead(); }
 
   [[noreturn]] void exit(int status) override {

@@ -1,10 +1,12 @@
-// The entry point: without arguments the dialogue runs. The only arguments taken are
-// those that ask about the program; any other ends it at once, so that a file named on
-// the command line is never silently ignored while the dialogue waits for typing.
+// The entry point: without arguments the dialogue runs. The arguments taken are those
+// that ask about the program and --record FILE; any other ends it at once, so that a
+// file named on the command line is never silently ignored while the dialogue waits for
+// typing.
 
 #include <cstdio>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "dialogue/dialogue.h"
 
@@ -13,6 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: testg\n"
     "       testg < FILE\n"
+    "       testg --record RECORD [< FILE]\n"
     "Checks N repeated observations of one quantity (N from 3 to 25) for gross errors\n"
     "with the G test at level 0.01 or 0.05, and gives the corrected estimate.\n"
     "The sample size and the observations are read from standard input, one value per\n"
@@ -25,6 +28,12 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n"
+    "      --record RECORD\n"
+    "                 append every completed cycle to the file RECORD, one line of\n"
+    "                 JSON each (format testg-record/1: the sample, the summaries,\n"
+    "                 each step of the test, the verdict and the estimate, every\n"
+    "                 number also as the screen prints it); a RECORD that cannot be\n"
+    "                 opened ends the run at once with status 2\n"
     "The whole dialogue is described in: man testg\n";
 
 constexpr int kUsageError = 2;
@@ -34,25 +43,43 @@ int write(std::FILE* stream, std::string_view text) {
   return written && std::fflush(stream) == 0 ? 0 : 1;
 }
 
-// The status of a run that asked about the program, or of a wrong argument.
-int answerArguments(std::span<char*> arguments) {
-  std::string_view asked;
-  for (const std::string_view argument : arguments) {
-    if (argument != "-h" && argument != "--help" && argument != "--version") {
-      static_cast<void>(std::fprintf(stderr, "testg: unknown argument '%.*s'; see 'testg --help'\n",
-                                     static_cast<int>(argument.size()), argument.data()));
-      return kUsageError;
+int refuse(std::string_view argument, const char* what) {
+  static_cast<void>(std::fprintf(stderr, "testg: %s '%.*s'; see 'testg --help'\n", what,
+                                 static_cast<int>(argument.size()), argument.data()));
+  return kUsageError;
+}
+
+struct Options {
+  std::string_view asked;  // the first of -h, --help, --version
+  const char* record = nullptr;
+};
+
+// The options, or the status of a wrong argument.
+std::variant<Options, int> readOptions(std::span<char*> arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == "-h" || argument == "--help" || argument == "--version") {
+      if (options.asked.empty()) options.asked = argument;  // of several questions, the first is answered
+    } else if (argument == "--record") {
+      if (i + 1 == arguments.size()) return refuse(argument, "missing file name after");
+      if (options.record != nullptr) return refuse(argument, "repeated argument");
+      options.record = arguments[++i];
+    } else {
+      return refuse(argument, "unknown argument");
     }
-    if (asked.empty()) asked = argument;  // of several questions, the first is answered
   }
-  if (asked == "--version") return write(stdout, "testg " TESTG_VERSION "\n");
-  return write(stdout, kUsage);
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
-  if (arguments.size() > 1) return answerArguments(arguments.subspan(1));
-  testg::dialogue::runDialogue();
+  const auto read = readOptions(arguments.subspan(arguments.empty() ? 0 : 1));
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const Options& options = std::get<Options>(read);
+  if (options.asked == "--version") return write(stdout, "testg " TESTG_VERSION "\n");
+  if (!options.asked.empty()) return write(stdout, kUsage);
+  testg::dialogue::runDialogue(options.record);
 }

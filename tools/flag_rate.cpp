@@ -13,8 +13,6 @@
 #include <random>
 #include <span>
 
-#include "console/console.h"
-#include "console/memory_port.h"
 #include "stats/stats.h"
 
 namespace {
@@ -27,18 +25,16 @@ struct Flags {
 };
 
 // The test on the whole sample at both levels, as the program runs it.
-Flags testSample(std::span<const double> values, const stats::CriticalValueTables& criticalValues) {
-  console::MemoryPort port("");
-  console::ConsoleOut out(port);
+Flags testSample(std::span<const double> values) {
   stats::Sample sample{};
   const auto n = static_cast<std::int32_t>(values.size());
   for (std::int32_t i = 1; i <= n; ++i) sample[i] = values[static_cast<std::size_t>(i - 1)];
   stats::SummaryTable summaries{};
-  summaries[n] = stats::computeSummary(sample.first(n), out);
+  summaries[n] = stats::computeSummary(sample.first(n)).summary;
   stats::TestStorage storage{};
-  stats::GTestCycle cycle(sample, n, stats::kLevel05, summaries, criticalValues, storage);
-  stats::runGTest(cycle, out);
-  return {storage.flags05.flagged[n], storage.flags01.flagged[n]};
+  const stats::GrossErrorTest test = stats::runGrossErrorTest(sample, n, stats::kLevel05, summaries, storage);
+  if (!test.first) return {false, false};
+  return {test.first->reaches05, test.first->reaches01};
 }
 
 }  // namespace
@@ -50,8 +46,6 @@ int main(int argc, char** argv) {
     static_cast<void>(std::fprintf(stderr, "usage: flag_rate [SAMPLES_PER_SIZE [SEED]]\n"));
     return 2;
   }
-  stats::CriticalValueTables criticalValues{};
-  stats::loadCriticalValues(criticalValues);
   std::mt19937_64 generator(seed);
   // Observations of 10 m with a standard deviation of 2 cm.
   std::normal_distribution<double> observation(10.0, 0.02);
@@ -65,7 +59,7 @@ int main(int argc, char** argv) {
     for (long s = 0; s < samples; ++s) {
       for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = observation(generator);
       const Flags flags =
-          testSample(std::span<const double>(values.data(), static_cast<std::size_t>(n)), criticalValues);
+          testSample(std::span<const double>(values.data(), static_cast<std::size_t>(n)));
       flagged05 += flags.level05 ? 1 : 0;
       flagged01 += flags.level01 ? 1 : 0;
     }

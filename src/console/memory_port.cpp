@@ -28,6 +28,19 @@ Port::WriteStatus MemoryPort::write(std::string_view bytes) {
   return WriteStatus::ok;
 }
 
+int MemoryPort::openRecord(const char* path) {
+  if (recordOpenError_ != 0) return recordOpenError_;
+  recordPath_ = path;
+  return 0;
+}
+
+int MemoryPort::appendRecord(std::string_view bytes) {
+  ++recordAppendCount_;
+  if (recordAppendError_ != 0) return recordAppendError_;
+  record_.append(bytes);
+  return 0;
+}
+
 void MemoryPort::writeError(std::string_view bytes) { err_.append(bytes); }
 
 void MemoryPort::exit(int status) { throw RunEnded{status}; }

@@ -39,6 +39,9 @@ class MemoryPort final : public Port {
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
+  // The record file is a string; openRecord accepts any path unless told to fail.
+  int openRecord(const char* path) override;
+  int appendRecord(std::string_view bytes) override;
   // All of the input not yet read counts as typed ahead.
   void discardTypedAhead() override { position_ = input_.size(); }
   [[noreturn]] void exit(int status) override;
@@ -48,9 +51,17 @@ class MemoryPort final : public Port {
   // Makes every later read fail.
   void failReads() { readsFail_ = true; }
 
+  // Makes openRecord, or every later appendRecord, fail with this errno.
+  void failRecordOpen(int error) { recordOpenError_ = error; }
+  void failRecordAppends(int error) { recordAppendError_ = error; }
+
   [[nodiscard]] const std::string& out() const { return out_; }
   [[nodiscard]] const std::string& err() const { return err_; }
   [[nodiscard]] std::size_t writeCount() const { return writeCount_; }
+  // What the record file holds, the path it was opened with, and the appends tried.
+  [[nodiscard]] const std::string& record() const { return record_; }
+  [[nodiscard]] const std::string& recordPath() const { return recordPath_; }
+  [[nodiscard]] std::size_t recordAppendCount() const { return recordAppendCount_; }
   // The input that no read has taken (nor a discard thrown away).
   [[nodiscard]] std::string_view unread() const { return std::string_view(input_).substr(position_); }
 
@@ -63,6 +74,11 @@ class MemoryPort final : public Port {
   std::string out_;
   std::string err_;
   std::size_t writeCount_ = 0;
+  int recordOpenError_ = 0;
+  int recordAppendError_ = 0;
+  std::string recordPath_;
+  std::string record_;
+  std::size_t recordAppendCount_ = 0;
 };
 
 }  // namespace testg::console

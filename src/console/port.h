@@ -37,6 +37,14 @@ class Port {
   // All of `bytes` to standard error; failures are ignored.
   virtual void writeError(std::string_view bytes) = 0;
 
+  // The record file, a file of the run's own beside the console: opened for appending
+  // (created when missing, never truncated) before the dialogue starts, then appended to
+  // one whole line at a time. Each returns 0 on success, otherwise the errno of the
+  // failure, for the caller to report.
+  virtual int openRecord(const char* path) = 0;
+  // All of `bytes` at the end of the record file, in one write.
+  virtual int appendRecord(std::string_view bytes) = 0;
+
   // Throws away what was typed at the terminal but not yet read, so that none of it
   // reaches the program that reads the terminal next (the shell).
   virtual void discardTypedAhead() = 0;

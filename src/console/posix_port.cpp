@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // WASI has no terminal control, so no input queue to flush.
@@ -94,6 +95,20 @@ Port::WriteStatus PosixPort::write(std::string_view bytes) {
     default:
       return WriteStatus::otherFailure;
   }
+}
+
+int PosixPort::openRecord(const char* path) {
+  // Appended to, never truncated: a day's cycles can gather in one file.
+  for (;;) {
+    recordFd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (recordFd_ >= 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int PosixPort::appendRecord(std::string_view bytes) {
+  const int failure = writeAll(recordFd_, bytes);
+  return failure == kNothingWritten ? ENOSPC : failure;
 }
 
 // Failures on standard error are ignored.

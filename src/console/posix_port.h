@@ -7,7 +7,8 @@
 
 namespace testg::console {
 
-// File descriptors 0, 1 and 2 through read(2) and write(2), with no stdio buffering.
+// File descriptors 0, 1 and 2 through read(2) and write(2), with no stdio buffering, and
+// the record file through open(2) and write(2) alone.
 class PosixPort final : public Port {
  public:
   PosixPort();
@@ -16,12 +17,15 @@ class PosixPort final : public Port {
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
+  int openRecord(const char* path) override;
+  int appendRecord(std::string_view bytes) override;
   void discardTypedAhead() override;
   [[noreturn]] void exit(int status) override;
 
  private:
   bool inputTerminal_;
   bool outputTerminal_;
+  int recordFd_ = -1;
   // Bytes that read(2) returned beyond the line feed where a read stops: a file or a
   // pipe may deliver several lines at once, but each read hands out at most one.
   std::array<char, 4096> ahead_{};

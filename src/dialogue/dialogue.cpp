@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 #include "console/posix_port.h"
+#include "dialogue/record.h"
+#include "dialogue/reports.h"
 
 namespace testg::dialogue {
 namespace {
@@ -108,43 +110,41 @@ void askForAnotherSample(RunState& state, ConsoleOut& out, ConsoleIn& in) {
 }  // namespace
 
 void resetCycle(RunState& state) {
-  for (std::int32_t i = 1; i <= state.N; ++i) {
-    state.sample[i] = 0.0;
-    state.summaries[i] = stats::SampleSummary{};
-    state.test.gRatios[i] = 0.0;
-  }
-  for (std::int32_t i = 1; i <= 2 * state.N; ++i) state.test.deviations.slots[i] = 0.0;
-  state.test.purgeCount = 0;
-  state.test.topRemoved = 0;
-  state.test.bottomRemoved = 0;
-  state.test.listedCount05 = 0;
-  state.test.listedCount01 = 0;
-  state.N = 0;
-  state.level = 0.0F;
+  const std::int32_t answer = state.answer;
+  state = RunState{};
+  state.answer = answer;
 }
 
-void runDialogue() {
+void runDialogue(const char* recordPath) {
   console::PosixPort port;
-  runDialogue(port);
+  runDialogue(port, recordPath);
 }
 
-void runDialogue(console::Port& port) {
+void runDialogue(console::Port& port, const char* recordPath) {
+  RecordFile record(port, recordPath);
   ConsoleOut out(port);
   ConsoleIn in(out);
   RunState state{};
+  std::int32_t cycle = 0;
   do {
+    ++cycle;
     writeBanner(out);
     readSampleSize(state, out, in);
     readObservations(state, out, in);
 
-    stats::loadCriticalValues(state.criticalValues);
-    state.summaries[state.N] = stats::computeSummary(state.sample.first(state.N), out);
-    stats::printSummaryReport(state.summaries[state.N], out);
+    // A store beyond the double range ends the run before the report it would have
+    // reached.
+    const stats::SummaryResult whole = stats::computeSummary(state.sample.first(state.N));
+    if (whole.overflow) console::reportMathError(out, console::MathCondition::overflow);
+    state.summaries[state.N] = whole.summary;
+    printSummaryReport(whole.summary, out);
 
     readLevel(state, out, in);
-    stats::GTestCycle cycle(state.sample, state.N, state.level, state.summaries, state.criticalValues,
-                            state.test);
-    stats::runGTest(cycle, out);
+    const stats::GrossErrorTest test =
+        stats::runGrossErrorTest(state.sample, state.N, state.level, state.summaries, state.test);
+    if (test.overflow) console::reportMathError(out, console::MathCondition::overflow);
+    printTestReport(test, out);
+    record.append(cycle, test);
     resetCycle(state);
     askForAnotherSample(state, out, in);
   } while (state.answer == 1);

@@ -14,16 +14,18 @@ struct RunState {
   stats::SignificanceLevel level = 0.0F;
   std::int32_t answer = 0;
   stats::SummaryTable summaries{};
-  stats::CriticalValueTables criticalValues{};
   stats::TestStorage test{};
 };
 
-// Runs cycles until the operator declines another sample, then ends the run.
-[[noreturn]] void runDialogue();
+// Runs cycles until the operator declines another sample, then ends the run. With
+// `recordPath`, every completed cycle is appended to that file as a record; a file that
+// cannot be opened ends the run before the dialogue starts (status 2).
+[[noreturn]] void runDialogue(const char* recordPath = nullptr);
 // The same against a given platform port (tests and the fuzzing harness).
-[[noreturn]] void runDialogue(console::Port& port);
+[[noreturn]] void runDialogue(console::Port& port, const char* recordPath = nullptr);
 
-// Clears what a cycle used, before the closing question.
+// Clears what a cycle used, before the closing question: the state of a new run, with
+// the answer kept.
 void resetCycle(RunState& state);
 
 }  // namespace testg::dialogue

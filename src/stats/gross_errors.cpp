@@ -9,63 +9,125 @@
 
 namespace testg::stats {
 
-using console::ConsoleOut;
-using console::OutputItem;
-
-double deviation(double x, double M, ConsoleOut& out) { return store(abs(widen(x) - widen(M)), out); }
+double deviation(double x, double M, StorePoints& stores) { return stores.store(abs(widen(x) - widen(M))); }
 
 namespace {
 
-void setFlag(FlagTable& flags, std::int32_t n, bool flagged, double candidate) {
+// One run of the test: the parts of the run's state that it reads and writes, with the
+// chosen level resolved once into everything that depends on it, and the result it
+// fills.
+class TestRun {
+ public:
+  TestRun(Sample& X, std::int32_t N, SignificanceLevel level, SummaryTable& summaries, TestStorage& storage,
+          GrossErrorTest& result)
+      : X(X),
+        N(N),
+        summaries(summaries),
+        storage(storage),
+        result(result),
+        flags(isLevel01(level) ? storage.flags01 : storage.flags05),
+        critical(kCriticalValues.forLevel(level)) {}
+
+  // The sample under test is X(largestIndex()) ... X(smallestIndex()) of the sorted
+  // sample.
+  [[nodiscard]] std::int32_t largestIndex() const { return storage.topRemoved + 1; }
+  [[nodiscard]] std::int32_t smallestIndex() const { return N - storage.bottomRemoved; }
+  // Its two ends in the deviation store.
+  double& topDeviation() { return storage.deviations.whileLargest(largestIndex()); }
+  double& bottomDeviation() { return storage.deviations.whileSmallest(N, smallestIndex()); }
+
+  [[nodiscard]] Observation observation(std::int32_t i) const { return {storage.positions[i], X[i]}; }
+
+  // Stops the computing at the first store beyond the double range.
+  bool overflowed(Stage stage, std::int32_t n) {
+    if (!stores.overflow()) return false;
+    result.overflow = Overflow{stage, n};
+    return true;
+  }
+
+  Sample& X;
+  const std::int32_t N;
+  SummaryTable& summaries;
+  TestStorage& storage;
+  GrossErrorTest& result;
+  FlagTable& flags;                    // the chosen level's flag table
+  const CriticalValueTable& critical;  // and its critical values
+  StorePoints stores;
+};
+
+void setFlag(FlagTable& flags, std::int32_t n, bool flagged, Observation candidate) {
   flags.flagged[n] = flagged;
-  flags.value[n] = flagged ? candidate : 0.0;
+  flags.candidate[n] = flagged ? candidate : Observation{};
 }
 
 // The test at size n on the sample under test: the candidate is the extreme with the
 // larger stored deviation, the largest value on a tie. G is stored before it is
 // compared.
 struct Candidate {
-  double value;
+  Observation observation;
   double G;
 };
-Candidate testExtremes(GTestCycle& cycle, std::int32_t n, double EQM, ConsoleOut& out) {
-  const double top = cycle.topDeviation();
-  const double bottom = cycle.bottomDeviation();
+Candidate testExtremes(TestRun& run, std::int32_t n, double EQM) {
+  const double top = run.topDeviation();
+  const double bottom = run.bottomDeviation();
   const bool takeTop = bottom <= top;
-  const double G = store(widen(takeTop ? top : bottom) / widen(EQM), out);
-  cycle.storage.gRatios[n] = G;
-  return {cycle.X[takeTop ? cycle.largest() : cycle.smallest()], G};
+  const double G = run.stores.store(widen(takeTop ? top : bottom) / widen(EQM));
+  run.storage.gRatios[n] = G;
+  return {run.observation(takeTop ? run.largestIndex() : run.smallestIndex()), G};
 }
 
 // Descending order; equal values keep their order (the order of exchange passes that
-// never exchange equal values, reached here by insertion with fewer comparisons).
-void sortDescending(Sample& X, std::int32_t N) {
+// never exchange equal values, reached here by insertion with fewer comparisons). The
+// positions as typed move with their values.
+void sortDescending(Sample& X, NumberedTable<std::int32_t>& positions, std::int32_t N) {
+  for (std::int32_t i = 1; i <= N; ++i) positions[i] = i;
   for (std::int32_t i = 2; i <= N; ++i) {
     const double value = X[i];
+    const std::int32_t position = positions[i];
     std::int32_t j = i - 1;
-    for (; j >= 1 && X[j] < value; --j) X[j + 1] = X[j];
+    for (; j >= 1 && X[j] < value; --j) {
+      X[j + 1] = X[j];
+      positions[j + 1] = positions[j];
+    }
     X[j + 1] = value;
+    positions[j + 1] = position;
   }
 }
 
+TestStep& newStep(GrossErrorTest& result, std::int32_t n, const SampleSummary& summary, double critical) {
+  TestStep& step = result.steps[++result.stepCount];
+  step.n = n;
+  step.summary = summary;
+  step.critical = critical;
+  return step;
+}
+
+void recordTest(TestStep& step, const Candidate& candidate, bool flagged) {
+  step.tested = true;
+  step.candidate = candidate.observation;
+  step.G = candidate.G;
+  step.flagged = flagged;
+}
+
 // The purge at the chosen level: remove the flagged extreme, summarise what is left,
-// test again, down to a sample of 3 values.
-void purge(GTestCycle& cycle, ConsoleOut& out) {
-  TestStorage& s = cycle.storage;
-  const Sample& X = cycle.X;
-  const std::int32_t N = cycle.N;
+// test again, down to a sample of kMinSize values.
+void purge(TestRun& run) {
+  TestStorage& s = run.storage;
+  const Sample& X = run.X;
+  const std::int32_t N = run.N;
   s.purgeCount = 0;
   s.topRemoved = 0;
   s.bottomRemoved = 0;
   std::array<double, kMaxSize> remaining{};
   for (;;) {
     const std::int32_t n = N - s.purgeCount;
-    if (!cycle.flags.flagged[n]) return;
+    if (!run.flags.flagged[n]) return;
     // The same comparison of the same stored deviations that chose the flagged value.
-    const bool removeTop = cycle.bottomDeviation() <= cycle.topDeviation();
+    const bool removeTop = run.bottomDeviation() <= run.topDeviation();
+    const Observation removed = run.observation(removeTop ? run.largestIndex() : run.smallestIndex());
     // The ends of the purged sample.
-    const std::int32_t top = removeTop ? cycle.largest() + 1 : cycle.largest();
-    const std::int32_t bottom = removeTop ? cycle.smallest() : cycle.smallest() - 1;
+    const std::int32_t top = removeTop ? run.largestIndex() + 1 : run.largestIndex();
+    const std::int32_t bottom = removeTop ? run.smallestIndex() : run.smallestIndex() - 1;
 
     // The purged sample in its summation order: after removing the largest, the rest
     // from the largest down; after removing the smallest, the new smallest first.
@@ -76,18 +138,25 @@ void purge(GTestCycle& cycle, ConsoleOut& out) {
       remaining[count++] = X[bottom];
       for (std::int32_t i = top; i <= bottom - 1; ++i) remaining[count++] = X[i];
     }
-    const SampleSummary& purged = cycle.summaries[n - 1] =
-        computeSummary(std::span<const double>(remaining.data(), count), out);
+    const SummaryResult computed = computeSummary(std::span<const double>(remaining.data(), count));
+    if (computed.overflow) {
+      run.result.overflow = Overflow{Stage::summary, n - 1};
+      return;
+    }
+    const SampleSummary& purged = run.summaries[n - 1] = computed.summary;
+    TestStep& step = newStep(run.result, n - 1, purged, run.critical[n - 1]);
+    step.removed = removed;
 
     // Both ends get new deviations, since the mean has changed; the new end first.
     DeviationStore& d = s.deviations;
     if (removeTop) {
-      d.whileLargest(top) = deviation(X[top], purged.M, out);
-      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, out);
+      d.whileLargest(top) = deviation(X[top], purged.M, run.stores);
+      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, run.stores);
     } else {
-      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, out);
-      d.whileLargest(top) = deviation(X[top], purged.M, out);
+      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, run.stores);
+      d.whileLargest(top) = deviation(X[top], purged.M, run.stores);
     }
+    if (run.overflowed(Stage::deviation, n - 1)) return;
     // A purged sample without spread is the final one: nothing is tested at its size.
     if (purged.EQM == 0.0) return;
 
@@ -99,138 +168,74 @@ void purge(GTestCycle& cycle, ConsoleOut& out) {
     } else {
       s.bottomRemoved += 1;
     }
-    const Candidate candidate = testExtremes(cycle, n - 1, purged.EQM, out);
-    setFlag(cycle.flags, n - 1, candidate.G >= cycle.critical[n - 1], candidate.value);
-    if (N - s.purgeCount <= 3) return;
+    const Candidate candidate = testExtremes(run, n - 1, purged.EQM);
+    if (run.overflowed(Stage::ratio, n - 1)) return;
+    const bool flagged = candidate.G >= run.critical[n - 1];
+    setFlag(run.flags, n - 1, flagged, candidate.observation);
+    recordTest(step, candidate, flagged);
+    if (N - s.purgeCount < kMinPurgedSize) return;
   }
 }
 
-// The lines of one block, level 0.05 beside level 0.01, as the screen shows them.
-struct LevelLine {
-  OutputItem at05;
-  OutputItem at01;
-};
-
-void writeLines(std::span<const LevelLine> lines, const GTestCycle& cycle, ConsoleOut& out) {
-  for (const LevelLine& line : lines) out.writeRecord({cycle.at01 ? line.at01 : line.at05});
+// The verdict from the chosen level's flag table: the values flagged, from the whole
+// sample down, and what is left of the sample.
+void concludeVerdict(TestRun& run) {
+  GrossErrorTest& result = run.result;
+  const std::int32_t N = run.N;
+  if (!run.flags.flagged[N]) {
+    result.verdict = Verdict::noneFlagged;
+    return;
+  }
+  for (std::int32_t n = N; n >= 1; --n) {
+    if (run.flags.flagged[n]) result.flagged[++result.flaggedCount] = run.flags.candidate[n];
+  }
+  // Fewer than kMinSize values would remain: with N = kMinSize one flagged value,
+  // otherwise every test down to size kMinSize flagged.
+  const bool lost = N < kMinPurgedSize || N - result.flaggedCount < kMinSize;
+  result.verdict = lost ? Verdict::lost : Verdict::purged;
 }
 
 }  // namespace
 
-void runGTest(GTestCycle& cycle, ConsoleOut& out) {
-  TestStorage& s = cycle.storage;
-  const std::int32_t N = cycle.N;
+GrossErrorTest runGrossErrorTest(Sample& X, std::int32_t N, SignificanceLevel level, SummaryTable& summaries,
+                                 TestStorage& storage) {
+  GrossErrorTest result;
+  result.N = N;
+  result.at01 = isLevel01(level);
+  TestRun run(X, N, level, summaries, storage, result);
   for (std::int32_t n = 1; n <= N; ++n) {
-    setFlag(s.flags05, n, false, 0.0);
-    setFlag(s.flags01, n, false, 0.0);
+    setFlag(storage.flags05, n, false, {});
+    setFlag(storage.flags01, n, false, {});
   }
-  const SampleSummary& whole = cycle.summaries[N];
+  const SampleSummary& whole = summaries[N];
+  TestStep& firstStep = newStep(result, N, whole, run.critical[N]);
+  sortDescending(X, storage.positions, N);
+  for (std::int32_t i = 1; i <= N; ++i) result.sorted[i] = run.observation(i);
+
   // A sample without spread has nothing to test, and E.Q.M. cannot divide.
   if (whole.EQM != 0.0) {
-    sortDescending(cycle.X, N);
     // The first test reads the two ends of the whole sample.
-    s.topRemoved = 0;
-    s.bottomRemoved = 0;
-    cycle.topDeviation() = deviation(cycle.X[1], whole.M, out);
-    cycle.bottomDeviation() = deviation(cycle.X[N], whole.M, out);
+    storage.topRemoved = 0;
+    storage.bottomRemoved = 0;
+    run.topDeviation() = deviation(X[1], whole.M, run.stores);
+    run.bottomDeviation() = deviation(X[N], whole.M, run.stores);
+    if (run.overflowed(Stage::deviation, N)) return result;
 
     // The first test decides at both levels at once.
-    const Candidate candidate = testExtremes(cycle, N, whole.EQM, out);
-    const bool flagged01 = candidate.G >= cycle.criticalValues.level01[N];
-    const bool flagged05 = flagged01 || candidate.G >= cycle.criticalValues.level05[N];
-    setFlag(s.flags01, N, flagged01, candidate.value);
-    setFlag(s.flags05, N, flagged05, candidate.value);
+    const Candidate candidate = testExtremes(run, N, whole.EQM);
+    if (run.overflowed(Stage::ratio, N)) return result;
+    const bool flagged01 = candidate.G >= kCriticalValues.level01[N];
+    const bool flagged05 = flagged01 || candidate.G >= kCriticalValues.level05[N];
+    setFlag(storage.flags01, N, flagged01, candidate.observation);
+    setFlag(storage.flags05, N, flagged05, candidate.observation);
+    result.first = FirstTest{candidate.observation, candidate.G, flagged05, flagged01};
+    recordTest(firstStep, candidate, result.at01 ? flagged01 : flagged05);
 
-    if (N >= 4) purge(cycle, out);
+    if (N >= kMinPurgedSize) purge(run);
+    if (result.overflow) return result;
   }
-  printVerdict(cycle, out);
-  if (cycle.flags.flagged[N]) printPurgedReport(cycle, out);
-}
-
-void printVerdict(GTestCycle& cycle, ConsoleOut& out) {
-  static const LevelLine kNoObservation[] = {
-      {OutputItem::blanks(27), OutputItem::blanks(29)},
-      {"NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE", "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE"},
-      {"GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI", "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI"},
-      {"SIGNIFICATIVITA'DEL TEST G=0.05", "SIGNIFICATIVITA'DEL TEST G=0.01"},
-  };
-  static const LevelLine kWarning[] = {
-      {OutputItem::blanks(13), OutputItem::blanks(13)},
-      {"ATTENZIONE!!!", "ATTENZIONE!!!"},
-  };
-  // "SEGURNTE" at level 0.01 is the system's own text, as the screen has always shown
-  // it: not a typing slip to be corrected.
-  static const LevelLine kOneFlagged[] = {
-      {"LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE", "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE"},
-      {"GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL", "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL"},
-      {"TEST G=0.05", "TEST G=0.01"},
-  };
-  static const LevelLine kSeveralFlagged[] = {
-      {"LE SEGUENTI OSSERVAZIONI SONO AFFETTE", "LE SEGUENTI OSSERVAZIONI SONO AFFETTE"},
-      {"DA ERRORE GROSSOLANO AL LIVELLO", "DA ERRORE GROSSOLANO AL LIVELLO"},
-      {"DI SIGNIFICATIVITA'DEL TEST G=0.05", "DI SIGNIFICATIVITA'DEL TEST G=0.01"},
-  };
-
-  const std::int32_t N = cycle.N;
-  const FlagTable& F = cycle.flags;
-  if (!F.flagged[N]) {
-    writeLines(kNoObservation, cycle, out);
-    return;
-  }
-  writeLines(kWarning, cycle, out);
-  // With N = 3 there is no test at size 2, so one value is flagged at most.
-  writeLines(F.flagged[N - 1] ? std::span<const LevelLine>(kSeveralFlagged)
-                              : std::span<const LevelLine>(kOneFlagged),
-             cycle, out);
-
-  // The list runs from the smallest sample tested to the whole sample: the value
-  // flagged last comes first. The count of listed values is kept in the level's
-  // listedCount, where the purged-sample report that follows reads it: the report
-  // learns how many values were removed from the verdict, not from the flag table.
-  cycle.listedCount = 0;
-  for (std::int32_t n = 1; n <= N; ++n) {
-    if (!F.flagged[n]) continue;
-    out.writeRecord({F.value[n]});
-    cycle.listedCount += 1;
-  }
-}
-
-void printPurgedReport(const GTestCycle& cycle, ConsoleOut& out) {
-  static const LevelLine kOneLost[] = {
-      {OutputItem::blanks(18), OutputItem::blanks(37)},
-      {"IL CAMPIONE EPURATO DEL SUDDETTO ERRORE", "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE"},
-      {"PERDEREBBE DI SIGNIFICATIVITA'.", "PERDEREBBE DI SIGNIFICATIVITA'."},
-  };
-  static const LevelLine kSeveralLost[] = {
-      {OutputItem::blanks(16), OutputItem::blanks(17)},
-      {"IL CAMPIONE EPURATO DEI SUDDETTI ERRORI", "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI"},
-      {"PERDEREBBE DI SIGNIFICATIVITA'.", "PERDEREBBE DI SIGNIFICATIVITA'."},
-  };
-
-  const std::int32_t N = cycle.N;
-  // The number of values removed, as the verdict just listed them (printVerdict).
-  const std::int32_t k = cycle.listedCount;
-  // Fewer than 3 values would remain: with N = 3 one flagged value, otherwise every
-  // test down to size 3 flagged.
-  if (N < 4) {
-    writeLines(kOneLost, cycle, out);
-    return;
-  }
-  if (N - k < 3) {
-    writeLines(kSeveralLost, cycle, out);
-    return;
-  }
-
-  // The corrected estimate, the same at both levels.
-  const SampleSummary& purged = cycle.summaries[N - k];
-  out.writeRecord({k == 1 ? OutputItem("IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:")
-                          : OutputItem("IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:")});
-  out.writeRecord({"       MEDIA...........M = ", purged.M});
-  out.writeRecord({"    VARIANZA.........VAR = ", purged.VAR});
-  out.writeRecord({"                   E.Q.M.= ", purged.EQM});
-  out.writeRecord({"  E.Q.M. DELLA MEDIA.....= ", purged.EQMM});
-  out.writeRecord({"STIMA CORRETTA DELLA MISURA TEORICA VERA:"});
-  out.writeRecord({purged.M, " +/-", purged.EQMM});
+  concludeVerdict(run);
+  return result;
 }
 
 }  // namespace testg::stats
