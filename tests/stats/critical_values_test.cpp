@@ -22,32 +22,24 @@ const CriticalValueCase kCriticalValueCases[] = {
     {23, 2.624, 2.963}, {24, 2.644, 2.987}, {25, 2.662, 3.009},
 };
 
+// The tables are constant data, complete when the program starts.
+static_assert(kCriticalValues.level05[kMinSize] == 1.153 && kCriticalValues.level01[kMaxSize] == 3.009);
+
 TEST(CriticalValues, EverySizeAtBothLevels) {
-  CriticalValueTables tables;
-  loadCriticalValues(tables);
   std::int32_t n = kMinSize;
   for (const CriticalValueCase& c : kCriticalValueCases) {
     ASSERT_EQ(c.n, n++) << "the copy skips a size";
-    EXPECT_EQ(criticalValue(tables, kLevel05, c.n), c.at05) << c.n;
-    EXPECT_EQ(criticalValue(tables, kLevel01, c.n), c.at01) << c.n;
+    EXPECT_EQ(kCriticalValues.forLevel(kLevel05)[c.n], c.at05) << c.n;
+    EXPECT_EQ(kCriticalValues.forLevel(kLevel01)[c.n], c.at01) << c.n;
   }
   EXPECT_EQ(n, kMaxSize + 1) << "the copy stops short of the largest size";
 }
 
-// Entries 1 and 2 are never looked up and hold 0; loading again replaces whatever
-// the tables held.
-TEST(CriticalValues, LoadFillsBothTablesWhole) {
-  CriticalValueTables tables;
-  tables.level05.fill(-1.0);
-  tables.level01.fill(-1.0);
-  loadCriticalValues(tables);
-  for (std::int32_t n = 1; n <= 2; ++n) {
-    EXPECT_EQ(tables.level05[n], 0.0);
-    EXPECT_EQ(tables.level01[n], 0.0);
-  }
-  for (const CriticalValueCase& c : kCriticalValueCases) {
-    EXPECT_EQ(tables.level05[c.n], c.at05) << c.n;
-    EXPECT_EQ(tables.level01[c.n], c.at01) << c.n;
+// Entries 1 and 2 are never looked up and hold 0.
+TEST(CriticalValues, SizesBelowTheSmallestHoldZero) {
+  for (std::int32_t n = 1; n < kMinSize; ++n) {
+    EXPECT_EQ(kCriticalValues.level05[n], 0.0);
+    EXPECT_EQ(kCriticalValues.level01[n], 0.0);
   }
 }
 

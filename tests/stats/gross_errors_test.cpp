@@ -1,16 +1,12 @@
+// The G test's results: what each step computed and decided, where the observations
+// stood as typed, and the verdict. The screens that render them are the dialogue's
+// (tests/dialogue/reports_test.cpp).
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <span>
-#include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/memory_port.h"
 #include "stats/stats.h"
 #include "stats/store_point.h"
 #include "stats_test_support.h"
@@ -18,10 +14,8 @@
 namespace testg::stats {
 namespace {
 
-using console::ConsoleOut;
-using console::MemoryPort;
 using testing::bits;
-using testing::joinLines;
+using testing::flaggedValues;
 using testing::SampleRun;
 
 // |x - M|: an observation on the other side of zero from the mean is as far from it
@@ -39,726 +33,188 @@ TEST(Deviation, IsTheAbsoluteDifference) {
       {-0.0, 0.0, 0.0},
       {9.9, 10.0, 0.09999999999999964},
   };
-  MemoryPort port("");
-  ConsoleOut out(port);
+  StorePoints stores;
   for (const Case& c : cases) {
-    EXPECT_EQ(bits(deviation(c.x, c.M, out)), bits(c.expected)) << c.x << " from " << c.M;
+    EXPECT_EQ(bits(deviation(c.x, c.M, stores)), bits(c.expected)) << c.x << " from " << c.M;
+  }
+  EXPECT_FALSE(stores.overflow());
+  static_cast<void>(deviation(1.7e308, -1.7e308, stores));
+  EXPECT_TRUE(stores.overflow());
+}
+
+// The road of one cycle, step by step: positions as typed, the candidate and G of each
+// size, what was removed, the purged summary.
+TEST(GrossErrorTest, RoadOfOneCycleStepByStep) {
+  SampleRun road({10.02, 10.05, 9.98, 10.01, 10.5, 9.99}, kLevel05);
+  const GrossErrorTest test = road.run();
+  EXPECT_FALSE(test.overflow);
+  EXPECT_EQ(test.N, 6);
+  EXPECT_FALSE(test.at01);
+
+  const std::int32_t sortedPositions[] = {5, 2, 1, 4, 6, 3};
+  for (std::int32_t i = 1; i <= 6; ++i) EXPECT_EQ(test.sorted[i].position, sortedPositions[i - 1]) << i;
+  EXPECT_EQ(test.sorted[1].value, 10.5);
+  EXPECT_EQ(test.sorted[6].value, 9.98);
+
+  ASSERT_TRUE(test.first.has_value());
+  EXPECT_EQ(test.first->candidate.position, 5);
+  EXPECT_EQ(test.first->candidate.value, 10.5);
+  EXPECT_TRUE(test.first->reaches05);
+  EXPECT_TRUE(test.first->reaches01);
+
+  ASSERT_EQ(test.stepCount, 2);
+  const TestStep& whole = test.steps[1];
+  EXPECT_EQ(whole.n, 6);
+  EXPECT_EQ(whole.removed.position, 0);
+  EXPECT_EQ(bits(whole.summary.M), bits(10.091666666666667));
+  EXPECT_TRUE(whole.tested);
+  EXPECT_EQ(bits(whole.G), bits(test.first->G));
+  EXPECT_NEAR(whole.G, 2.026, 0.001);
+  EXPECT_EQ(whole.critical, 1.822);
+  EXPECT_TRUE(whole.flagged);
+
+  const TestStep& purged = test.steps[2];
+  EXPECT_EQ(purged.n, 5);
+  EXPECT_EQ(purged.removed.position, 5);
+  EXPECT_EQ(purged.removed.value, 10.5);
+  EXPECT_EQ(bits(purged.summary.M), bits(10.01));
+  EXPECT_EQ(bits(purged.summary.EQMM), bits(0.012247448713915919));
+  EXPECT_TRUE(purged.tested);
+  EXPECT_EQ(purged.candidate.position, 2);
+  EXPECT_EQ(purged.candidate.value, 10.05);
+  EXPECT_NEAR(purged.G, 1.461, 0.001);
+  EXPECT_EQ(purged.critical, 1.672);
+  EXPECT_FALSE(purged.flagged);
+
+  ASSERT_EQ(test.flaggedCount, 1);
+  EXPECT_EQ(test.flagged[1].position, 5);
+  EXPECT_EQ(test.verdict, Verdict::purged);
+  EXPECT_EQ(bits(test.purgedSummary().M), bits(10.01));
+  // The purged summary is also slot 5 of the run's summaries.
+  EXPECT_EQ(bits(road.summaries[5].VAR), bits(purged.summary.VAR));
+}
+
+// A G equal to the critical value as a double reaches it, in the first test and at a
+// purge step alike. The purge rows are {0, y, 1} with 100 added: 100 is flagged at size
+// 4 and the purged sample, summed from the largest down, gives G exactly 1.153 (level
+// 0.05) or exactly 1.154 (level 0.01) at size 3 (found by a search over y with this
+// arithmetic).
+TEST(GrossErrorTest, EqualityWithTheCriticalValueFlags) {
+  struct Row {
+    const char* what;
+    std::vector<double> observations;
+    SignificanceLevel level;
+    std::int32_t step;  // the step whose G equals its critical value
+    double G;
+    Verdict verdict;
+    std::vector<double> flagged;
+  };
+  const Row rows[] = {
+      {"first test, 1.153", {0.0, 0.06082878825449167, 1.0}, kLevel05, 1, 1.153, Verdict::lost, {1.0}},
+      {"first test, 1.154", {0.0, 0.039446816547483166, 1.0}, kLevel01, 1, 1.154, Verdict::lost, {1.0}},
+      {"purge step, 1.153", {0.0, 0.06082878825449167, 1.0, 100.0}, kLevel05, 2, 1.153, Verdict::lost, {100.0, 1.0}},
+      {"purge step, 1.154",
+       {0.0, 0.039446816547483166, 1.0, 100.0},
+       kLevel01,
+       2,
+       1.154,
+       Verdict::lost,
+       {100.0, 1.0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SampleRun run(row.observations, row.level);
+    const GrossErrorTest test = run.run();
+    ASSERT_GE(test.stepCount, row.step);
+    const TestStep& step = test.steps[row.step];
+    EXPECT_EQ(bits(step.G), bits(row.G));
+    EXPECT_EQ(bits(step.critical), bits(row.G));
+    EXPECT_TRUE(step.flagged);
+    EXPECT_EQ(test.verdict, row.verdict);
+    EXPECT_EQ(flaggedValues(test), row.flagged);
+  }
+  // In the first test, equality with the 0.05 value flags at 0.05 only.
+  SampleRun at05({0.0, 0.06082878825449167, 1.0}, kLevel01);
+  const GrossErrorTest test = at05.run();
+  ASSERT_TRUE(test.first.has_value());
+  EXPECT_TRUE(test.first->reaches05);
+  EXPECT_FALSE(test.first->reaches01);
+  EXPECT_EQ(test.verdict, Verdict::noneFlagged);
+}
+
+// Values that differ, near 1E-200: their squared differences underflow, so the purged
+// sample's variance is 0 and nothing is tested at its size; dividing by its E.Q.M. of 0
+// instead would flag and lose the sample.
+TEST(GrossErrorTest, APurgedSampleWhoseVarianceUnderflowsIsNotTested) {
+  const std::vector<double> observations = {1.0e-200, 1.0000000000000002e-200, 1.0000000000000004e-200, 5.0};
+  for (const SignificanceLevel level : {kLevel05, kLevel01}) {
+    SCOPED_TRACE(level);
+    SampleRun run(observations, level);
+    const GrossErrorTest test = run.run();
+    ASSERT_EQ(test.stepCount, 2);
+    EXPECT_TRUE(test.steps[1].flagged);
+    const TestStep& purged = test.steps[2];
+    EXPECT_EQ(purged.summary.VAR, 0.0);
+    EXPECT_EQ(purged.summary.EQM, 0.0);
+    EXPECT_FALSE(purged.tested);
+    EXPECT_FALSE(purged.flagged);
+    EXPECT_EQ(test.verdict, Verdict::purged);
+    EXPECT_EQ(flaggedValues(test), std::vector<double>{5.0});
+    EXPECT_NE(test.sorted[2].value, test.sorted[3].value);
   }
 }
 
-// ---------------------------------------------------------------- whole cases
-
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
-
-// What the test does with one sample at one level.
-struct AtLevel {
-  SignificanceLevel level;
-  std::vector<double> listed;           // the level's flag table, in listing order
-  std::vector<std::string> screen;      // every line of the verdict and the report
-  std::optional<SampleSummary> purged;  // the purged sample reported, bit for bit
-};
-
-struct GTestCase {
-  const char* what;
-  std::vector<double> observations;
-  std::vector<AtLevel> atLevels;
-};
-
-// Expectations from an exact evaluation of the steps (rational arithmetic rounded to
-// 64 bits at every operation and to double at every store), not from this code. One
-// sample per row, with what each level makes of it.
-// clang-format off
-const GTestCase kGTestCases[] = {
-    {"road of one cycle",
-     {10.02, 10.05, 9.98, 10.01, 10.5, 9.99},
-     {
-         {kLevel05,
-          {10.5},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "      10.500000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =       10.010000000000000",
-              "    VARIANZA.........VAR =   7.500000000000035E-004",
-              "                   E.Q.M.=   2.738612787525837E-002",
-              "  E.Q.M. DELLA MEDIA.....=   1.224744871391592E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "      10.010000000000000 +/-  1.224744871391592E-002",
-          },
-          SampleSummary{10.01, 0.0007500000000000035, 0.02738612787525837, 0.012247448713915919}},
-     }},
-    // Both extremes 2.0 from M = 10.0: 12.0 is tested and 8.0 inflates E.Q.M.
-    {"masking",
-     {10.0, 10.1, 9.9, 10.0, 12.0, 8.0},
-     {
-         {kLevel05,
-          {},
-          {
-              blanks(27),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.05",
-          },
-          std::nullopt},
-         {kLevel01,
-          {},
-          {
-              blanks(29),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.01",
-          },
-          std::nullopt},
-     }},
-    // 12.0 at size 6, 9.0 from the small end at size 5; in 10.1, 10.0, 10.0, 9.9 the
-    // tie goes to 10.1, which passes. At 0.01 the first G, about 1.86, is below 1.944.
-    {"tie inside the purge",
-     {10.0, 10.1, 9.9, 10.0, 12.0, 9.0},
-     {
-         {kLevel05,
-          {9.0, 12.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LE SEGUENTI OSSERVAZIONI SONO AFFETTE",
-              "DA ERRORE GROSSOLANO AL LIVELLO",
-              "DI SIGNIFICATIVITA'DEL TEST G=0.05",
-              "       9.000000000000000",
-              "      12.000000000000000",
-              "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:",
-              "       MEDIA...........M =       10.000000000000000",
-              "    VARIANZA.........VAR =   6.666666666666619E-003",
-              "                   E.Q.M.=   8.164965809277232E-002",
-              "  E.Q.M. DELLA MEDIA.....=   4.082482904638616E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "      10.000000000000000 +/-  4.082482904638616E-002",
-          },
-          SampleSummary{10.0, 0.006666666666666619, 0.08164965809277232, 0.04082482904638616}},
-         {kLevel01,
-          {},
-          {
-              blanks(29),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.01",
-          },
-          std::nullopt},
-     }},
-    // 11.0 and 9.0 both exactly 1.0 from M = 10.0: the tie goes to 11.0, so 9.0 is
-    // flagged second and listed first; ten equal values remain.
-    {"tie in the whole sample",
-     {10.0, 10.0, 10.0, 10.0, 10.0, 11.0, 10.0, 10.0, 10.0, 10.0, 10.0, 9.0},
-     {
-         {kLevel05,
-          {9.0, 11.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LE SEGUENTI OSSERVAZIONI SONO AFFETTE",
-              "DA ERRORE GROSSOLANO AL LIVELLO",
-              "DI SIGNIFICATIVITA'DEL TEST G=0.05",
-              "       9.000000000000000",
-              "      11.000000000000000",
-              "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:",
-              "       MEDIA...........M =       10.000000000000000",
-              "    VARIANZA.........VAR =   0.000000000000000E+000",
-              "                   E.Q.M.=   0.000000000000000E+000",
-              "  E.Q.M. DELLA MEDIA.....=   0.000000000000000E+000",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "      10.000000000000000 +/-  0.000000000000000E+000",
-          },
-          SampleSummary{10.0, 0.0, 0.0, 0.0}},
-     }},
-    {"one outlier",
-     {10.0, 10.1, 9.9, 10.0, 11.5, 9.9},
-     {
-         {kLevel05,
-          {11.5},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "      11.500000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        9.980000000000000",
-              "    VARIANZA.........VAR =   6.999999999999950E-003",
-              "                   E.Q.M.=   8.366600265340725E-002",
-              "  E.Q.M. DELLA MEDIA.....=   3.741657386773928E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       9.980000000000000 +/-  3.741657386773928E-002",
-          },
-          SampleSummary{9.98, 0.00699999999999995, 0.08366600265340725, 0.03741657386773928}},
-         {kLevel01,
-          {11.5},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "      11.500000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        9.980000000000000",
-              "    VARIANZA.........VAR =   6.999999999999950E-003",
-              "                   E.Q.M.=   8.366600265340725E-002",
-              "  E.Q.M. DELLA MEDIA.....=   3.741657386773928E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       9.980000000000000 +/-  3.741657386773928E-002",
-          },
-          SampleSummary{9.98, 0.00699999999999995, 0.08366600265340725, 0.03741657386773928}},
-     }},
-    // After the smallest is removed, the new smallest is summed first: in the order
-    // of the sorted sample M would be 9.976399999999998.
-    {"low outlier",
-     {10.27, 10.238, 9.891, 9.581, 9.902, 7.65},
-     {
-         {kLevel05,
-          {7.65},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "       7.650000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        9.976400000000000",
-              "    VARIANZA.........VAR =   8.095130000000000E-002",
-              "                   E.Q.M.=   2.845194193723866E-001",
-              "  E.Q.M. DELLA MEDIA.....=   1.272409525270854E-001",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       9.976400000000000 +/-  1.272409525270854E-001",
-          },
-          SampleSummary{9.9764, 0.0809513, 0.2845194193723866, 0.1272409525270854}},
-     }},
-    // At 0.01 the size-3 G lies between the levels: only 30.0 is flagged.
-    {"sizes 4 and 3",
-     {10.0, 10.1, 12.0, 30.0},
-     {
-         {kLevel05,
-          {12.0, 30.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LE SEGUENTI OSSERVAZIONI SONO AFFETTE",
-              "DA ERRORE GROSSOLANO AL LIVELLO",
-              "DI SIGNIFICATIVITA'DEL TEST G=0.05",
-              "      12.000000000000000",
-              "      30.000000000000000",
-              blanks(16),
-              "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-         {kLevel01,
-          {30.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "      30.000000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =       10.700000000000000",
-              "    VARIANZA.........VAR =        1.270000000000000",
-              "                   E.Q.M.=        1.126942766958465",
-              "  E.Q.M. DELLA MEDIA.....=   6.506407098647713E-001",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "      10.700000000000000 +/-  6.506407098647713E-001",
-          },
-          SampleSummary{10.700000000000001, 1.2700000000000002, 1.1269427669584646, 0.6506407098647713}},
-     }},
-    {"size 3 flagged",
-     {10.0, 10.1, 20.0},
-     {
-         {kLevel05,
-          {20.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "      20.000000000000000",
-              blanks(18),
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-         {kLevel01,
-          {20.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "      20.000000000000000",
-              blanks(37),
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-     }},
-    {"size 3 tie, G = 1",
-     {10.0, 10.1, 10.2},
-     {
-         {kLevel05,
-          {},
-          {
-              blanks(27),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.05",
-          },
-          std::nullopt},
-     }},
-    // G is exactly 1.153 as a double: equality flags; 1.154 is not reached.
-    {"G equal to the critical value",
-     {0.0, 0.06082878825449167, 1.0},
-     {
-         {kLevel05,
-          {1.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "       1.000000000000000",
-              blanks(18),
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-         {kLevel01,
-          {},
-          {
-              blanks(29),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.01",
-          },
-          std::nullopt},
-     }},
-    // G is exactly 1.154 as a double: equality flags at level 0.01 as well.
-    {"G equal to the 0.01 critical value",
-     {0.0, 0.039446816547483166, 1.0},
-     {
-         {kLevel05,
-          {1.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "       1.000000000000000",
-              blanks(18),
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-         {kLevel01,
-          {1.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "       1.000000000000000",
-              blanks(37),
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-     }},
-    {"G just below the critical value",
-     {0.0, 0.0608287882545, 1.0},
-     {
-         {kLevel05,
-          {},
-          {
-              blanks(27),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.05",
-          },
-          std::nullopt},
-     }},
-    {"zero spread after a purge",
-     {1.0, 1.0, 1.0, 1.1},
-     {
-         {kLevel05,
-          {1.1},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "       1.100000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        1.000000000000000",
-              "    VARIANZA.........VAR =   0.000000000000000E+000",
-              "                   E.Q.M.=   0.000000000000000E+000",
-              "  E.Q.M. DELLA MEDIA.....=   0.000000000000000E+000",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       1.000000000000000 +/-  0.000000000000000E+000",
-          },
-          SampleSummary{1.0, 0.0, 0.0, 0.0}},
-         {kLevel01,
-          {1.1},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "       1.100000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        1.000000000000000",
-              "    VARIANZA.........VAR =   0.000000000000000E+000",
-              "                   E.Q.M.=   0.000000000000000E+000",
-              "  E.Q.M. DELLA MEDIA.....=   0.000000000000000E+000",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       1.000000000000000 +/-  0.000000000000000E+000",
-          },
-          SampleSummary{1.0, 0.0, 0.0, 0.0}},
-     }},
-    {"zero spread",
-     {3.3, 3.3, 3.3, 3.3, 3.3},
-     {
-         {kLevel05,
-          {},
-          {
-              blanks(27),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.05",
-          },
-          std::nullopt},
-     }},
-    {"equal values, inexact mean",
-     {0.1, 0.1, 0.1},
-     {
-         {kLevel01,
-          {},
-          {
-              blanks(29),
-              "NESSUNA OSSERVAZIONE E'AFFETTA DA ERRORE",
-              "GROSSOLANO DI MEDIA ENTITA'AL LIVELLO DI",
-              "SIGNIFICATIVITA'DEL TEST G=0.01",
-          },
-          std::nullopt},
-     }},
-    {"every test down to size 3",
-     {10.0, 10.1, 20.0, 200.0, 4000.0},
-     {
-         {kLevel05,
-          {20.0, 200.0, 4000.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LE SEGUENTI OSSERVAZIONI SONO AFFETTE",
-              "DA ERRORE GROSSOLANO AL LIVELLO",
-              "DI SIGNIFICATIVITA'DEL TEST G=0.05",
-              "      20.000000000000000",
-              "     200.000000000000000",
-              "    4000.000000000000000",
-              blanks(16),
-              "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-         {kLevel01,
-          {20.0, 200.0, 4000.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LE SEGUENTI OSSERVAZIONI SONO AFFETTE",
-              "DA ERRORE GROSSOLANO AL LIVELLO",
-              "DI SIGNIFICATIVITA'DEL TEST G=0.01",
-              "      20.000000000000000",
-              "     200.000000000000000",
-              "    4000.000000000000000",
-              blanks(17),
-              "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI",
-              "PERDEREBBE DI SIGNIFICATIVITA'.",
-          },
-          std::nullopt},
-     }},
-    // The purge uses the chosen level's table only: the size-4 G of 1.491 passes 1.492.
-    {"purge at level 0.01",
-     {10.0, 10.1, 20.0, 100.0, 1000.0},
-     {
-         {kLevel01,
-          {1000.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "    1000.000000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =       35.025000000000000",
-              "    VARIANZA.........VAR =     1898.335833333333000",
-              "                   E.Q.M.=       43.569895952748540",
-              "  E.Q.M. DELLA MEDIA.....=       21.784947976374270",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "      35.025000000000000 +/-      21.784947976374270",
-          },
-          SampleSummary{35.025, 1898.3358333333333, 43.56989595274854, 21.78494797637427}},
-     }},
-    // -5.0 lies 7.5 from M = 2.5: G 1.4998 reaches 1.463 and 1.492.
-    {"mixed signs",
-     {5.0, 5.1, 4.9, -5.0},
-     {
-         {kLevel05,
-          {-5.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "      -5.000000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        5.000000000000000",
-              "    VARIANZA.........VAR =   9.999999999999929E-003",
-              "                   E.Q.M.=   9.999999999999964E-002",
-              "  E.Q.M. DELLA MEDIA.....=   5.773502691896237E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       5.000000000000000 +/-  5.773502691896237E-002",
-          },
-          SampleSummary{5.0, 0.009999999999999929, 0.09999999999999964, 0.05773502691896237}},
-         {kLevel01,
-          {-5.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "      -5.000000000000000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        5.000000000000000",
-              "    VARIANZA.........VAR =   9.999999999999929E-003",
-              "                   E.Q.M.=   9.999999999999964E-002",
-              "  E.Q.M. DELLA MEDIA.....=   5.773502691896237E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       5.000000000000000 +/-  5.773502691896237E-002",
-          },
-          SampleSummary{5.0, 0.009999999999999929, 0.09999999999999964, 0.05773502691896237}},
-     }},
-    // An observation of 0.0 is flagged, removed, listed and counted like any other.
-    {"flagged zero",
-     {2.0, 2.1, 0.0, 2.05, 1.95},
-     {
-         {kLevel05,
-          {0.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.05",
-              "  0.000000000000000E+000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        2.025000000000000",
-              "    VARIANZA.........VAR =   4.166666666666670E-003",
-              "                   E.Q.M.=   6.454972243679030E-002",
-              "  E.Q.M. DELLA MEDIA.....=   3.227486121839515E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       2.025000000000000 +/-  3.227486121839515E-002",
-          },
-          SampleSummary{2.025, 0.00416666666666667, 0.0645497224367903, 0.03227486121839515}},
-         {kLevel01,
-          {0.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LA SEGURNTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-              "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-              "TEST G=0.01",
-              "  0.000000000000000E+000",
-              "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-              "       MEDIA...........M =        2.025000000000000",
-              "    VARIANZA.........VAR =   4.166666666666670E-003",
-              "                   E.Q.M.=   6.454972243679030E-002",
-              "  E.Q.M. DELLA MEDIA.....=   3.227486121839515E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "       2.025000000000000 +/-  3.227486121839515E-002",
-          },
-          SampleSummary{2.025, 0.00416666666666667, 0.0645497224367903, 0.03227486121839515}},
-     }},
-    {"flagged zero in a purged sample",
-     {100.0, 10.0, 10.1, 9.9, 10.0, 0.0},
-     {
-         {kLevel05,
-          {0.0, 100.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LE SEGUENTI OSSERVAZIONI SONO AFFETTE",
-              "DA ERRORE GROSSOLANO AL LIVELLO",
-              "DI SIGNIFICATIVITA'DEL TEST G=0.05",
-              "  0.000000000000000E+000",
-              "     100.000000000000000",
-              "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:",
-              "       MEDIA...........M =       10.000000000000000",
-              "    VARIANZA.........VAR =   6.666666666666619E-003",
-              "                   E.Q.M.=   8.164965809277232E-002",
-              "  E.Q.M. DELLA MEDIA.....=   4.082482904638616E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "      10.000000000000000 +/-  4.082482904638616E-002",
-          },
-          SampleSummary{10.0, 0.006666666666666619, 0.08164965809277232, 0.04082482904638616}},
-         {kLevel01,
-          {0.0, 100.0},
-          {
-              blanks(13),
-              "ATTENZIONE!!!",
-              "LE SEGUENTI OSSERVAZIONI SONO AFFETTE",
-              "DA ERRORE GROSSOLANO AL LIVELLO",
-              "DI SIGNIFICATIVITA'DEL TEST G=0.01",
-              "  0.000000000000000E+000",
-              "     100.000000000000000",
-              "IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:",
-              "       MEDIA...........M =       10.000000000000000",
-              "    VARIANZA.........VAR =   6.666666666666619E-003",
-              "                   E.Q.M.=   8.164965809277232E-002",
-              "  E.Q.M. DELLA MEDIA.....=   4.082482904638616E-002",
-              "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-              "      10.000000000000000 +/-  4.082482904638616E-002",
-          },
-          SampleSummary{10.0, 0.006666666666666619, 0.08164965809277232, 0.04082482904638616}},
-     }},
-};
-// clang-format on
-
-TEST(GrossErrors, WholeCases) {
-  for (const GTestCase& c : kGTestCases) {
-    for (const AtLevel& at : c.atLevels) {
-      SCOPED_TRACE(std::string(c.what) + (at.level == kLevel01 ? " at 0.01" : " at 0.05"));
-      SampleRun run(c.observations, at.level);
-      GTestCycle cycle = run.cycle();
-      runGTest(cycle, run.out);
-
-      EXPECT_EQ(run.port.out(), joinLines(at.screen));
-
-      // The flag table of the chosen level, read in listing order, and the count that
-      // the report was given.
-      const bool at01 = at.level == kLevel01;
-      const FlagTable& flags = at01 ? run.storage.flags01 : run.storage.flags05;
-      std::vector<double> listed;
+// Flags that an earlier cycle left in the storage, at every size: the test clears
+// entries 1 to N before anything else, so a new sample without spread, which is never
+// tested, has nothing flagged, whichever size the stale flags sit at.
+TEST(GrossErrorTest, FlagsLeftByAnEarlierCycleAreCleared) {
+  const std::vector<double> samples[] = {{3.3, 3.3, 3.3, 3.3, 3.3}, {10.0, 10.1, 10.2}};
+  for (const std::vector<double>& observations : samples) {
+    for (const SignificanceLevel level : {kLevel05, kLevel01}) {
+      SCOPED_TRACE(::testing::PrintToString(observations));
+      SampleRun run(observations, level);
+      for (std::int32_t n = 1; n <= kMaxSize; ++n) {
+        run.storage.flags05.flagged[n] = run.storage.flags01.flagged[n] = true;
+        run.storage.flags05.candidate[n] = run.storage.flags01.candidate[n] = Observation{1, 99.0};
+      }
+      const GrossErrorTest test = run.run();
+      EXPECT_EQ(test.verdict, Verdict::noneFlagged);
+      EXPECT_EQ(test.flaggedCount, 0);
       for (std::int32_t n = 1; n <= run.N; ++n) {
-        if (flags.flagged[n]) listed.push_back(flags.value[n]);
+        EXPECT_FALSE(run.storage.flags05.flagged[n]) << n;
+        EXPECT_FALSE(run.storage.flags01.flagged[n]) << n;
       }
-      EXPECT_EQ(listed, at.listed);
-      const std::int32_t listedCount = at01 ? run.storage.listedCount01 : run.storage.listedCount05;
-      const std::int32_t otherCount = at01 ? run.storage.listedCount05 : run.storage.listedCount01;
-      EXPECT_EQ(listedCount, static_cast<std::int32_t>(at.listed.size()));
-      EXPECT_EQ(otherCount, 0);
-
-      if (at.purged) {
-        const SampleSummary& s = run.summaries[run.N - static_cast<std::int32_t>(at.listed.size())];
-        EXPECT_EQ(bits(s.M), bits(at.purged->M)) << s.M;
-        EXPECT_EQ(bits(s.VAR), bits(at.purged->VAR)) << s.VAR;
-        EXPECT_EQ(bits(s.EQM), bits(at.purged->EQM)) << s.EQM;
-        EXPECT_EQ(bits(s.EQMM), bits(at.purged->EQMM)) << s.EQMM;
-      }
-
-      // The sample stays sorted into descending order.
-      const std::span<const double> sortedSpan = run.sample.first(run.N);
-      std::vector<double> sorted(sortedSpan.begin(), sortedSpan.end());
-      std::vector<double> expectedOrder = c.observations;
-      std::sort(expectedOrder.begin(), expectedOrder.end(), std::greater<>());
-      EXPECT_EQ(sorted, expectedOrder);
     }
   }
 }
 
-// A G ratio equal to a critical value as a double reaches it: the first test stores G
-// and flags at the levels whose value it reaches.
-TEST(GrossErrors, EqualityWithTheCriticalValueFlags) {
-  struct Row {
-    std::vector<double> observations;
-    double G;
-    bool flagged05;
-    bool flagged01;
-  };
-  const Row rows[] = {
-      {{0.0, 0.06082878825449167, 1.0}, 1.153, true, false},
-      {{0.0, 0.039446816547483166, 1.0}, 1.154, true, true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.G);
-    SampleRun run(row.observations, kLevel05);
-    GTestCycle cycle = run.cycle();
-    runGTest(cycle, run.out);
-    EXPECT_EQ(bits(run.storage.gRatios[3]), bits(row.G));
-    EXPECT_EQ(run.storage.flags05.flagged[3], row.flagged05);
-    EXPECT_EQ(run.storage.flags01.flagged[3], row.flagged01);
-  }
+// Without spread the whole sample is not tested: one step, no candidate.
+TEST(GrossErrorTest, AWholeSampleWithoutSpreadHasOneUntestedStep) {
+  SampleRun run({3.3, 3.3, 3.3, 3.3, 3.3}, kLevel01);
+  const GrossErrorTest test = run.run();
+  EXPECT_FALSE(test.first.has_value());
+  ASSERT_EQ(test.stepCount, 1);
+  EXPECT_EQ(test.steps[1].n, 5);
+  EXPECT_FALSE(test.steps[1].tested);
+  EXPECT_EQ(test.steps[1].critical, 1.749);
+  EXPECT_EQ(test.verdict, Verdict::noneFlagged);
 }
 
-// The flag tables are cleared at the start of every test, entries 1 to N.
-TEST(GrossErrors, ClearsFlagsLeftByAnEarlierCycle) {
-  SampleRun run({10.0, 10.1, 10.2}, kLevel05);
-  for (std::int32_t n = 1; n <= 3; ++n) {
-    run.storage.flags05.flagged[n] = run.storage.flags01.flagged[n] = true;
-    run.storage.flags05.value[n] = run.storage.flags01.value[n] = 99.0;
-  }
-  GTestCycle cycle = run.cycle();
-  runGTest(cycle, run.out);
-  for (std::int32_t n = 1; n <= 3; ++n) {
-    EXPECT_FALSE(run.storage.flags05.flagged[n]) << n;
-    EXPECT_FALSE(run.storage.flags01.flagged[n]) << n;
-  }
-  EXPECT_EQ(run.port.out().substr(0, 29), std::string(27, ' ') + "\r\n");
-}
-
-// ---------------------------------------------------------------- whole screens
-
-// The road of one cycle from the first summary report to the end of the test, byte
-// for byte.
-TEST(GrossErrors, RoadOfOneCycleScreen) {
-  SampleRun run({10.02, 10.05, 9.98, 10.01, 10.5, 9.99}, kLevel05);
-  printSummaryReport(run.summaries[6], run.out);
-  GTestCycle cycle = run.cycle();
-  runGTest(cycle, run.out);
-  EXPECT_EQ(run.port.out(), joinLines({
-                                "               MEDIA...........M =       10.091666666666670",
-                                "            VARIANZA.........VAR =   4.061666666666665E-002",
-                                "ERRORE QUADRATICO MEDIO....E.Q.M.=   2.015357701914642E-001",
-                                "E.Q.M. DELLA MEDIA.......E.Q.M.M.=   8.227663364798320E-002",
-                                "                                        ",
-                                "STIMA DELLA MISURA TEORICA VERA:",
-                                "      10.091666666666670 +/-  8.227663364798320E-002",
-                                "             ",
-                                "ATTENZIONE!!!",
-                                "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-                                "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-                                "TEST G=0.05",
-                                "      10.500000000000000",
-                                "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-                                "       MEDIA...........M =       10.010000000000000",
-                                "    VARIANZA.........VAR =   7.500000000000035E-004",
-                                "                   E.Q.M.=   2.738612787525837E-002",
-                                "  E.Q.M. DELLA MEDIA.....=   1.224744871391592E-002",
-                                "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-                                "      10.010000000000000 +/-  1.224744871391592E-002",
-                            }));
+// Values removed from the small end keep their positions as typed: the flagged list
+// runs in the order flagged, first the whole sample's.
+TEST(GrossErrorTest, PositionsAsTypedFollowTheRemovedValues) {
+  SampleRun run({10.0, 10.1, 9.9, 10.0, 12.0, 9.0}, kLevel05);
+  const GrossErrorTest test = run.run();
+  ASSERT_EQ(test.flaggedCount, 2);
+  EXPECT_EQ(test.flagged[1].position, 5);
+  EXPECT_EQ(test.flagged[1].value, 12.0);
+  EXPECT_EQ(test.flagged[2].position, 6);
+  EXPECT_EQ(test.flagged[2].value, 9.0);
+  ASSERT_EQ(test.stepCount, 3);
+  EXPECT_EQ(test.steps[3].removed.position, 6);
+  // The tie in 10.1, 10.0, 10.0, 9.9 goes to 10.1, typed second.
+  EXPECT_EQ(test.steps[3].candidate.position, 2);
+  EXPECT_FALSE(test.steps[3].flagged);
 }
 
 }  // namespace

@@ -1,27 +1,20 @@
 #pragma once
 
-// A sample run in memory: the summary of the whole sample in slot N, both tables of
-// critical values loaded, the console writing into a MemoryPort.
+// A sample ready for the test: the observations in the order typed, the summary of the
+// whole sample in slot N.
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/memory_port.h"
 #include "stats/stats.h"
 
 namespace testg::stats::testing {
 
 struct SampleRun {
-  console::MemoryPort port{""};
-  console::ConsoleOut out{port};
   Sample sample{};
   SummaryTable summaries{};
-  CriticalValueTables criticalValues{};
   TestStorage storage{};
   std::int32_t N = 0;
   SignificanceLevel level = 0.0F;
@@ -29,11 +22,10 @@ struct SampleRun {
   SampleRun(const std::vector<double>& observations, SignificanceLevel chosenLevel)
       : N(static_cast<std::int32_t>(observations.size())), level(chosenLevel) {
     for (std::int32_t i = 1; i <= N; ++i) sample[i] = observations[static_cast<std::size_t>(i - 1)];
-    loadCriticalValues(criticalValues);
-    summaries[N] = computeSummary(sample.first(N), out);
+    summaries[N] = computeSummary(sample.first(N)).summary;
   }
 
-  GTestCycle cycle() { return {sample, N, level, summaries, criticalValues, storage}; }
+  GrossErrorTest run() { return runGrossErrorTest(sample, N, level, summaries, storage); }
 };
 
 // Lines as a non-terminal console writes them: each line after the first is preceded
@@ -48,5 +40,12 @@ inline std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 inline std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The values of the flagged observations, in the order flagged.
+inline std::vector<double> flaggedValues(const GrossErrorTest& test) {
+  std::vector<double> values;
+  for (std::int32_t i = 1; i <= test.flaggedCount; ++i) values.push_back(test.flagged[i].value);
+  return values;
+}
 
 }  // namespace testg::stats::testing

@@ -5,18 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/memory_port.h"
 #include "stats/stats.h"
 #include "stats_test_support.h"
 
 namespace testg::stats {
 namespace {
 
-using console::ConsoleOut;
-using console::MemoryPort;
 using testing::bits;
-using testing::joinLines;
 
 struct SummaryCase {
   std::vector<double> observations;
@@ -41,67 +36,35 @@ const SummaryCase kSummaryCases[] = {
 
 TEST(ComputeSummary, GivesTheStoredBitsOfEachStep) {
   for (const SummaryCase& c : kSummaryCases) {
-    MemoryPort port("");
-    ConsoleOut out(port);
-    const SampleSummary s = computeSummary(c.observations, out);
+    const SummaryResult result = computeSummary(c.observations);
+    EXPECT_FALSE(result.overflow);
+    const SampleSummary& s = result.summary;
     SCOPED_TRACE(::testing::PrintToString(c.observations));
     EXPECT_EQ(bits(s.M), bits(c.expected.M)) << s.M;
     EXPECT_EQ(bits(s.VAR), bits(c.expected.VAR)) << s.VAR;
     EXPECT_EQ(bits(s.EQM), bits(c.expected.EQM)) << s.EQM;
     EXPECT_EQ(bits(s.EQMM), bits(c.expected.EQMM)) << s.EQMM;
-    EXPECT_EQ(port.out(), "");
   }
 }
 
 // A partial sum (1E308 + 1E308) or a partial sum of squares ((1E200 - M)²) beyond the
-// double range ends the run with the overflow report before anything is returned.
-TEST(ComputeSummary, OverflowingStoreEndsTheRun) {
-  const std::vector<double> samples[] = {{1.0e200, 0.0, 0.0}, {1.0e308, 1.0e308, 0.0}};
-  for (const std::vector<double>& observations : samples) {
-    MemoryPort port("");
-    ConsoleOut out(port);
-    out.writeRecord({console::OutputItem::blanks(26)});
-    int status = -1;
-    try {
-      (void)computeSummary(observations, out);
-    } catch (const MemoryPort::RunEnded& ended) {
-      status = ended.status;
-    }
-    SCOPED_TRACE(::testing::PrintToString(observations));
-    EXPECT_EQ(status, 132);
-    EXPECT_EQ(port.err(), "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n");
-    EXPECT_EQ(port.out(), std::string(26, ' ') + "\r\n");
+// double range is a condition of the result; values just inside the range are not.
+TEST(ComputeSummary, AStoreBeyondTheDoubleRangeIsACondition) {
+  struct Row {
+    std::vector<double> observations;
+    bool overflow;
+  };
+  const Row rows[] = {
+      {{1.0e200, 0.0, 0.0}, true},
+      {{1.0e308, 1.0e308, 0.0}, true},
+      {{1.0e154, 0.0, 0.0}, false},
+      {{1.0e308, -1.0e308, 0.0}, true},
+      {{1.0e150, 1.0e150, 0.0}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.observations));
+    EXPECT_EQ(computeSummary(row.observations).overflow, row.overflow);
   }
-}
-
-TEST(PrintSummaryReport, WritesTheSevenLines) {
-  MemoryPort port("");
-  ConsoleOut out(port);
-  printSummaryReport({10.091666666666667, 0.04061666666666665, 0.20153577019146415, 0.0822766336479832}, out);
-  EXPECT_EQ(port.out(), joinLines({
-                            "               MEDIA...........M =       10.091666666666670",
-                            "            VARIANZA.........VAR =   4.061666666666665E-002",
-                            "ERRORE QUADRATICO MEDIO....E.Q.M.=   2.015357701914642E-001",
-                            "E.Q.M. DELLA MEDIA.......E.Q.M.M.=   8.227663364798320E-002",
-                            "                                        ",
-                            "STIMA DELLA MISURA TEORICA VERA:",
-                            "      10.091666666666670 +/-  8.227663364798320E-002",
-                        }));
-}
-
-TEST(PrintSummaryReport, ZeroSpreadAndNegativeMean) {
-  MemoryPort port("");
-  ConsoleOut out(port);
-  printSummaryReport({-5.0, 0.0, 0.0, 0.0}, out);
-  EXPECT_EQ(port.out(), joinLines({
-                            "               MEDIA...........M =       -5.000000000000000",
-                            "            VARIANZA.........VAR =   0.000000000000000E+000",
-                            "ERRORE QUADRATICO MEDIO....E.Q.M.=   0.000000000000000E+000",
-                            "E.Q.M. DELLA MEDIA.......E.Q.M.M.=   0.000000000000000E+000",
-                            "                                        ",
-                            "STIMA DELLA MISURA TEORICA VERA:",
-                            "      -5.000000000000000 +/-  0.000000000000000E+000",
-                        }));
 }
 
 }  // namespace

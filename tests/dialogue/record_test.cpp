@@ -1,0 +1,386 @@
+// The cycle record (--record FILE): the lines the dialogue appends, parsed back with a
+// JSON parser and matched against the screen; the file appended to, kept after a run
+// that ends badly, refused before the dialogue when it cannot be opened, and a failing
+// write that leaves the dialogue as it is.
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/memory_port.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/program_run.h"
+
+#if TESTG_HAVE_NLOHMANN_JSON
+#include <nlohmann/json.hpp>
+#endif
+
+namespace testg::testing {
+namespace {
+
+using console::MemoryPort;
+
+const char* const kGoldenSessions[] = {"road",       "two_cycles",         "abc",
+                                       "abc_def",    "end_at_size",        "end_at_observation",
+                                       "overlong_real", "null_repeat_line_end", "overflow",
+                                       "sign_slip",  "zero_flagged"};
+
+std::string golden(const std::string& name, const char* suffix) {
+  std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name << suffix;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    result.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last line has no line feed";
+  return result;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct InProcessRun {
+  std::string out;
+  std::string err;
+  std::string record;
+  int status = -1;
+};
+
+InProcessRun runInProcess(MemoryPort& port, const char* recordPath) {
+  InProcessRun run;
+  try {
+    dialogue::runDialogue(port, recordPath);
+  } catch (const MemoryPort::RunEnded& ended) {
+    run.status = ended.status;
+  }
+  run.out = port.out();
+  run.err = port.err();
+  run.record = port.record();
+  return run;
+}
+
+// The record changes nothing on the console: every golden session gives its own bytes
+// with a record file, one line per completed cycle.
+TEST(Record, LeavesTheDialogueAsItIsAndHasALinePerCompletedCycle) {
+  for (const char* name : kGoldenSessions) {
+    SCOPED_TRACE(name);
+    MemoryPort port(golden(name, ".in"));
+    const InProcessRun run = runInProcess(port, "cycles.jsonl");
+    EXPECT_EQ(port.recordPath(), "cycles.jsonl");
+    EXPECT_EQ(run.out, golden(name, ".out"));
+    EXPECT_EQ(run.err, golden(name, ".err"));
+    EXPECT_EQ(run.status, std::stoi(golden(name, ".status")));
+    EXPECT_EQ(lines(run.record).size(), count(run.out, "IL TEST E'TERMINATO."));
+    // One append per line.
+    EXPECT_EQ(port.recordAppendCount(), lines(run.record).size());
+  }
+}
+
+TEST(Record, NothingWithoutARecordFile) {
+  MemoryPort port(golden("two_cycles", ".in"));
+  const InProcessRun run = runInProcess(port, nullptr);
+  EXPECT_EQ(port.recordAppendCount(), 0U);
+  EXPECT_EQ(run.out, golden("two_cycles", ".out"));
+}
+
+// An append that fails is said once on standard error, after the console's own bytes,
+// and nothing more is tried; the dialogue goes on with the same bytes.
+TEST(Record, AFailingAppendIsReportedOnce) {
+  MemoryPort port(golden("two_cycles", ".in"));
+  port.failRecordAppends(28);  // ENOSPC
+  const InProcessRun run = runInProcess(port, "full.jsonl");
+  EXPECT_EQ(run.out, golden("two_cycles", ".out"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(port.recordAppendCount(), 1U);
+  EXPECT_EQ(run.err, "\r\ntestg: cannot write to the record file 'full.jsonl': No space left on device;"
+                     " the cycles from here on are not recorded\r\n");
+}
+
+TEST(Record, AFileThatCannotBeOpenedEndsTheRunBeforeTheDialogue) {
+  MemoryPort port(golden("road", ".in"));
+  port.failRecordOpen(13);  // EACCES
+  const InProcessRun run = runInProcess(port, "locked.jsonl");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "testg: cannot open the record file 'locked.jsonl': Permission denied\n");
+  EXPECT_EQ(port.unread(), golden("road", ".in"));
+}
+
+// ---------------------------------------------------------------- the program
+
+std::vector<std::string> recordOption(const std::string& path) { return {"--record", path}; }
+
+// Two runs on one file: the second appends to the first, nothing is truncated.
+TEST(RecordFile, TwoRunsAppendToOneFile) {
+  const std::string path = tempPath("record");
+  const ProgramResult first = runProgramWith(recordOption(path), golden("road", ".in"));
+  const ProgramResult second = runProgramWith(recordOption(path), golden("two_cycles", ".in"));
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(first.out, golden("road", ".out"));
+  EXPECT_EQ(second.out, golden("two_cycles", ".out"));
+  const std::vector<std::string> kept = lines(readFile(path));
+  ASSERT_EQ(kept.size(), 3U);
+  EXPECT_TRUE(kept[0].starts_with(R"({"format":"testg-record/1","cycle":1,"N":6,"level":"0.05",)")) << kept[0];
+  EXPECT_TRUE(kept[1].starts_with(R"({"format":"testg-record/1","cycle":1,)")) << kept[1];
+  EXPECT_TRUE(kept[2].starts_with(R"({"format":"testg-record/1","cycle":2,)")) << kept[2];
+  std::remove(path.c_str());
+}
+
+// A run that ends at a value that cannot be read keeps every cycle completed before it;
+// the cycle it ends in writes nothing.
+TEST(RecordFile, ATypoKeepsTheCompletedCycles) {
+  const std::string path = tempPath("record");
+  const std::string input = golden("road", ".in");
+  // The road cycle twice, answered 1, then a third cycle whose second value is a typo.
+  const std::string road = input.substr(0, input.rfind("0\n"));
+  const std::string session = road + "1\n" + road + "1\n" + "4\n10.0\n1O.1\n";
+  const ProgramResult run = runProgramWith(recordOption(path), session);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("F6103"), std::string::npos) << run.err;
+  const std::vector<std::string> kept = lines(readFile(path));
+  ASSERT_EQ(kept.size(), 2U);
+  EXPECT_NE(kept[1].find(R"("cycle":2,)"), std::string::npos);
+  std::remove(path.c_str());
+}
+
+TEST(RecordFile, AFileThatCannotBeOpenedIsRefused) {
+  const std::string path = std::string(::testing::TempDir()) + "testg-no-such-folder/record.jsonl";
+  const ProgramResult run = runProgramWith(recordOption(path), golden("road", ".in"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "testg: cannot open the record file '" + path + "': No such file or directory\n");
+}
+
+// /dev/full opens and refuses every write: said once, the dialogue's bytes unchanged.
+TEST(RecordFile, AWriteThatFailsIsReportedOnceAndTheDialogueGoesOn) {
+  const ProgramResult run = runProgramWith(recordOption("/dev/full"), golden("two_cycles", ".in"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, golden("two_cycles", ".out"));
+  EXPECT_EQ(run.err, "\r\ntestg: cannot write to the record file '/dev/full': No space left on device;"
+                     " the cycles from here on are not recorded\r\n");
+}
+
+TEST(RecordFile, TheOptionNeedsOneFileName) {
+  const std::vector<std::string> missing = {"--record"};
+  const ProgramResult alone = runProgramWith(missing, golden("road", ".in"));
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.out, "");
+  EXPECT_EQ(alone.err, "testg: missing file name after '--record'; see 'testg --help'\n");
+  const std::vector<std::string> twice = {"--record", "a", "--record", "b"};
+  const ProgramResult repeated = runProgramWith(twice, golden("road", ".in"));
+  EXPECT_EQ(repeated.status, 2);
+  EXPECT_EQ(repeated.err, "testg: repeated argument '--record'; see 'testg --help'\n");
+}
+
+// ---------------------------------------------------------------- parsed back
+
+#if TESTG_HAVE_NLOHMANN_JSON
+
+using Json = nlohmann::ordered_json;
+
+// Every number: a value that reads back to a double whose screen editing is the
+// screen text given beside it.
+void checkNumber(const Json& number) {
+  ASSERT_TRUE(number.is_object()) << number.dump();
+  ASSERT_EQ(number.size(), 2U) << number.dump();
+  ASSERT_TRUE(number.at("value").is_number()) << number.dump();
+  const auto value = number.at("value").get<double>();
+  EXPECT_EQ(number.at("screen").get<std::string>(), console::editReal(value, console::kDoubleFormat).view())
+      << number.dump();
+}
+
+void checkObservation(const Json& observation, std::int32_t N) {
+  ASSERT_TRUE(observation.is_object()) << observation.dump();
+  std::vector<std::string> keys;
+  for (const auto& item : observation.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"position", "value", "screen"}));
+  const auto position = observation.at("position").get<std::int32_t>();
+  EXPECT_GE(position, 1);
+  EXPECT_LE(position, N);
+  checkNumber(Json{{"value", observation.at("value")}, {"screen", observation.at("screen")}});
+}
+
+void checkSummary(const Json& summary) {
+  std::vector<std::string> keys;
+  for (const auto& item : summary.items()) {
+    keys.push_back(item.key());
+    checkNumber(item.value());
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"M", "VAR", "EQM", "EQMM"}));
+}
+
+std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
+// The screen line that a labelled double fills: the label, then the field of 24.
+std::string screenLine(const std::string& label, const Json& number) {
+  const std::string screen = number.at("screen").get<std::string>();
+  return label + std::string(24 - screen.size(), ' ') + screen;
+}
+
+// Every record of every golden session, parsed back: the keys in their order, each
+// number consistent with its screen text, and the screen's own lines found on the
+// session's standard output at the cycle's place.
+TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
+  for (const char* name : kGoldenSessions) {
+    SCOPED_TRACE(name);
+    MemoryPort port(golden(name, ".in"));
+    const InProcessRun run = runInProcess(port, "cycles.jsonl");
+    std::size_t screenAt = 0;
+    std::int32_t cycle = 0;
+    for (const std::string& text : lines(run.record)) {
+      const Json record = Json::parse(text);
+      ++cycle;
+      EXPECT_EQ(keysOf(record), (std::vector<std::string>{"format", "cycle", "N", "level", "sample", "summary",
+                                                          "first_test", "steps", "flagged", "verdict",
+                                                          "estimate"}));
+      EXPECT_EQ(record.at("format"), "testg-record/1");
+      EXPECT_EQ(record.at("cycle").get<std::int32_t>(), cycle);
+      const auto N = record.at("N").get<std::int32_t>();
+      const std::string level = record.at("level").get<std::string>();
+      EXPECT_TRUE(level == "0.05" || level == "0.01") << level;
+
+      ASSERT_EQ(record.at("sample").size(), static_cast<std::size_t>(N));
+      std::int32_t position = 0;
+      for (const Json& observation : record.at("sample")) {
+        checkObservation(observation, N);
+        EXPECT_EQ(observation.at("position").get<std::int32_t>(), ++position);
+      }
+      const Json& summary = record.at("summary");
+      checkSummary(summary);
+
+      // The first summary report of this cycle, on the screen after the last one.
+      const std::size_t reportAt =
+          run.out.find(screenLine("               MEDIA...........M = ", summary.at("M")), screenAt);
+      ASSERT_NE(reportAt, std::string::npos);
+      for (const auto& [label, key] : {std::pair{"            VARIANZA.........VAR = ", "VAR"},
+                                       std::pair{"ERRORE QUADRATICO MEDIO....E.Q.M.= ", "EQM"},
+                                       std::pair{"E.Q.M. DELLA MEDIA.......E.Q.M.M.= ", "EQMM"}}) {
+        EXPECT_NE(run.out.find(screenLine(label, summary.at(key)), reportAt), std::string::npos) << key;
+      }
+      screenAt = reportAt + 1;
+
+      const Json& first = record.at("first_test");
+      if (!first.is_null()) {
+        EXPECT_EQ(keysOf(first), (std::vector<std::string>{"n", "candidate", "G", "critical", "reaches"}));
+        EXPECT_EQ(first.at("n").get<std::int32_t>(), N);
+        checkObservation(first.at("candidate"), N);
+        checkNumber(first.at("G"));
+        checkNumber(first.at("critical").at("0.05"));
+        checkNumber(first.at("critical").at("0.01"));
+        EXPECT_EQ(keysOf(first.at("reaches")), (std::vector<std::string>{"0.05", "0.01"}));
+        const double G = first.at("G").at("value").get<double>();
+        EXPECT_EQ(first.at("reaches").at("0.05").get<bool>(),
+                  G >= first.at("critical").at("0.05").at("value").get<double>());
+      }
+
+      const Json& steps = record.at("steps");
+      ASSERT_GE(steps.size(), 1U);
+      std::int32_t n = N;
+      for (const Json& step : steps) {
+        EXPECT_EQ(keysOf(step), (std::vector<std::string>{"n", "summary", "candidate", "G", "critical", "flagged"}));
+        EXPECT_EQ(step.at("n").get<std::int32_t>(), n--);
+        checkSummary(step.at("summary"));
+        checkNumber(step.at("critical"));
+        if (step.at("candidate").is_null()) {
+          EXPECT_TRUE(step.at("G").is_null());
+          EXPECT_FALSE(step.at("flagged").get<bool>());
+        } else {
+          checkObservation(step.at("candidate"), N);
+          checkNumber(step.at("G"));
+          EXPECT_EQ(step.at("flagged").get<bool>(), step.at("G").at("value").get<double>() >=
+                                                        step.at("critical").at("value").get<double>());
+        }
+      }
+      EXPECT_EQ(steps[0].at("summary"), summary);
+
+      // The flagged values, listed on the screen from the last flagged to the first.
+      const Json& flagged = record.at("flagged");
+      std::string listed;
+      for (auto it = flagged.rbegin(); it != flagged.rend(); ++it) {
+        checkObservation(*it, N);
+        const std::string screen = it->at("screen").get<std::string>();
+        listed += "\r\n" + std::string(24 - screen.size(), ' ') + screen;
+      }
+      if (!flagged.empty()) {
+        EXPECT_NE(run.out.find(listed + "\r\n", screenAt), std::string::npos) << listed;
+      }
+
+      const std::string verdict = record.at("verdict").get<std::string>();
+      const Json& estimate = record.at("estimate");
+      if (verdict == "none") {
+        EXPECT_TRUE(flagged.empty());
+        EXPECT_EQ(estimate.at("n").get<std::int32_t>(), N);
+        EXPECT_EQ(estimate.at("M"), summary.at("M"));
+        EXPECT_EQ(estimate.at("EQMM"), summary.at("EQMM"));
+      } else if (verdict == "purged") {
+        EXPECT_EQ(keysOf(estimate), (std::vector<std::string>{"n", "M", "EQMM"}));
+        EXPECT_EQ(estimate.at("n").get<std::int32_t>(), N - static_cast<std::int32_t>(flagged.size()));
+        checkNumber(estimate.at("M"));
+        checkNumber(estimate.at("EQMM"));
+        EXPECT_NE(run.out.find(screenLine("       MEDIA...........M = ", estimate.at("M")), screenAt),
+                  std::string::npos);
+        EXPECT_NE(run.out.find(screenLine("  E.Q.M. DELLA MEDIA.....= ", estimate.at("EQMM")), screenAt),
+                  std::string::npos);
+      } else {
+        EXPECT_EQ(verdict, "lost");
+        EXPECT_TRUE(estimate.is_null());
+        EXPECT_NE(run.out.find("PERDEREBBE DI SIGNIFICATIVITA'.", screenAt), std::string::npos);
+      }
+    }
+  }
+}
+
+// The road of one cycle as the record gives it, value for value.
+TEST(RecordParsed, TheRoadOfOneCycle) {
+  MemoryPort port(golden("road", ".in"));
+  const InProcessRun run = runInProcess(port, "road.jsonl");
+  const std::vector<std::string> kept = lines(run.record);
+  ASSERT_EQ(kept.size(), 1U);
+  const Json record = Json::parse(kept[0]);
+  EXPECT_EQ(record.at("N"), 6);
+  EXPECT_EQ(record.at("level"), "0.05");
+  EXPECT_EQ(record.at("sample")[0].dump(), R"({"position":1,"value":10.02,"screen":"10.020000000000000"})");
+  EXPECT_EQ(record.at("summary").at("M").dump(), R"({"value":10.091666666666667,"screen":"10.091666666666670"})");
+  EXPECT_EQ(record.at("summary").at("VAR").dump(),
+            R"({"value":0.04061666666666665,"screen":"4.061666666666665E-002"})");
+  EXPECT_EQ(record.at("first_test").at("candidate").at("position"), 5);
+  EXPECT_EQ(record.at("first_test").at("critical").at("0.05").at("value"), 1.822);
+  EXPECT_EQ(record.at("first_test").at("reaches").dump(), R"({"0.05":true,"0.01":true})");
+  ASSERT_EQ(record.at("steps").size(), 2U);
+  EXPECT_EQ(record.at("steps")[1].at("candidate").at("position"), 2);
+  EXPECT_EQ(record.at("steps")[1].at("flagged"), false);
+  EXPECT_EQ(record.at("flagged").dump(), R"([{"position":5,"value":10.5,"screen":"10.500000000000000"}])");
+  EXPECT_EQ(record.at("verdict"), "purged");
+  EXPECT_EQ(record.at("estimate").at("n"), 5);
+  EXPECT_EQ(record.at("estimate").at("M").dump(), R"({"value":10.01,"screen":"10.010000000000000"})");
+  // The line as written: no blanks between tokens, ended by one line feed.
+  EXPECT_EQ(kept[0].find(' '), std::string::npos);
+}
+
+#else
+
+TEST(RecordParsed, SkippedWithoutAJsonParser) { GTEST_SKIP() << "nlohmann-json3-dev is not installed"; }
+
+#endif
+
+}  // namespace
+}  // namespace testg::testing
