@@ -156,6 +156,15 @@ TEST(RecordFile, ATypoKeepsTheCompletedCycles) {
   ASSERT_EQ(kept.size(), 2U);
   EXPECT_NE(kept[1].find(R"("cycle":2,)"), std::string::npos);
   std::remove(path.c_str());
+
+  // A cycle is complete with its report: the end of input at the closing question keeps
+  // it.
+  const std::string unanswered = tempPath("record");
+  const ProgramResult ended = runProgramWith(recordOption(unanswered), road);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_NE(ended.err.find("F6501"), std::string::npos) << ended.err;
+  EXPECT_EQ(lines(readFile(unanswered)).size(), 1U);
+  std::remove(unanswered.c_str());
 }
 
 TEST(RecordFile, AFileThatCannotBeOpenedIsRefused) {
