@@ -4,9 +4,13 @@
 // stays a terminal, a file or a pipe stays one), and this process exits with the
 // program's exit status.
 // Usage: node web/testg-node.mjs [path/to/testg.wasm [ARGUMENT...]]   (default:
-// build-wasm/testg.wasm in the source tree); the arguments go to the program.
+// build-wasm/testg.wasm in the source tree); the arguments go to the program. For
+// `--record FILE` the folder of FILE is preopened under the name the program is given,
+// so that the program opens FILE as it does natively (WASI reaches no file outside a
+// preopened folder).
+import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 // Before Node 20, node:wasi needs a command-line flag and lacks the options used here.
@@ -36,10 +40,22 @@ try {
   process.exit(127);
 }
 
+const programArguments = process.argv.slice(3);
+const preopens = {};
+const recordAt = programArguments.indexOf('--record');
+if (recordAt >= 0 && recordAt + 1 < programArguments.length) {
+  // The nearest folder that exists, so that a missing one is the program's own
+  // "No such file or directory", as natively.
+  let folder = dirname(programArguments[recordAt + 1]);
+  while (!existsSync(folder) && dirname(folder) !== folder) folder = dirname(folder);
+  preopens[folder] = resolve(folder);
+}
+
 const wasi = new WASI({
   version: 'preview1',
-  args: ['testg', ...process.argv.slice(3)],
+  args: ['testg', ...programArguments],
   env: {},
+  preopens,
   stdin: 0,
   stdout: 1,
   stderr: 2,
