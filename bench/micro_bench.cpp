@@ -63,7 +63,8 @@ void BM_runGrossErrorTest(benchmark::State& state) {
     stats::TestStorage storage{};
     MemoryPort port("");
     ConsoleOut out(port);
-    const stats::GrossErrorTest test = stats::runGrossErrorTest(sample, kN, stats::kLevel05, summaries, storage);
+    const stats::GrossErrorTest test =
+        stats::runGrossErrorTest(sample, kN, stats::kLevel05, summaries, storage);
     testg::dialogue::printTestReport(test, out);
     bytes = port.out().size();
     benchmark::DoNotOptimize(sample);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include "dialogue/dialogue.h"
 
@@ -50,23 +49,25 @@ int refuse(std::string_view argument, const char* what) {
 }
 
 struct Options {
+  int refused = 0;         // the status of a wrong argument, or 0
   std::string_view asked;  // the first of -h, --help, --version
   const char* record = nullptr;
 };
 
-// The options, or the status of a wrong argument.
-std::variant<Options, int> readOptions(std::span<char*> arguments) {
+Options refusal(std::string_view argument, const char* what) { return {refuse(argument, what), {}, nullptr}; }
+
+Options readOptions(std::span<char*> arguments) {
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == "-h" || argument == "--help" || argument == "--version") {
       if (options.asked.empty()) options.asked = argument;  // of several questions, the first is answered
     } else if (argument == "--record") {
-      if (i + 1 == arguments.size()) return refuse(argument, "missing file name after");
-      if (options.record != nullptr) return refuse(argument, "repeated argument");
+      if (i + 1 == arguments.size()) return refusal(argument, "missing file name after");
+      if (options.record != nullptr) return refusal(argument, "repeated argument");
       options.record = arguments[++i];
     } else {
-      return refuse(argument, "unknown argument");
+      return refusal(argument, "unknown argument");
     }
   }
   return options;
@@ -76,9 +77,8 @@ std::variant<Options, int> readOptions(std::span<char*> arguments) {
 
 int main(int argc, char** argv) {
   const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
-  const auto read = readOptions(arguments.subspan(arguments.empty() ? 0 : 1));
-  if (const int* status = std::get_if<int>(&read)) return *status;
-  const Options& options = std::get<Options>(read);
+  const Options options = readOptions(arguments.subspan(arguments.empty() ? 0 : 1));
+  if (options.refused != 0) return options.refused;
   if (options.asked == "--version") return write(stdout, "testg " TESTG_VERSION "\n");
   if (!options.asked.empty()) return write(stdout, kUsage);
   testg::dialogue::runDialogue(options.record);

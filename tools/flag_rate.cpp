@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     std::array<double, stats::kMaxSize> values{};
     for (long s = 0; s < samples; ++s) {
       for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = observation(generator);
-      const Flags flags =
-          testSample(std::span<const double>(values.data(), static_cast<std::size_t>(n)));
+      const Flags flags = testSample(std::span<const double>(values.data(), static_cast<std::size_t>(n)));
       flagged05 += flags.level05 ? 1 : 0;
       flagged01 += flags.level01 ? 1 : 0;
     }

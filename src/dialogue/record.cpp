@@ -46,7 +46,7 @@ class JsonLine {
   }
   JsonLine& integer(std::int32_t value) {
     std::array<char, 12> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
     text_.append(digits.data(), end);
     return *this;
   }
@@ -92,7 +92,7 @@ class JsonLine {
       return;
     }
     std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
     text_.append(digits.data(), end);
   }
 
@@ -213,14 +213,16 @@ std::string recordMessage(std::string_view what, const char* path, int error, st
   message += " the record file '";
   message += path;
   message += "': ";
-  message += std::strerror(error);
+  // The run is one thread, so the library's one buffer for the text is safe to use.
+  message += std::strerror(error);  // NOLINT(concurrency-mt-unsafe)
   message += consequence;
   return message;
 }
 
 }  // namespace
 
-RecordFile::RecordFile(console::Port& port, const char* path) : port_(port), path_(path), writing_(path != nullptr) {
+RecordFile::RecordFile(console::Port& port, const char* path)
+    : port_(port), path_(path), writing_(path != nullptr) {
   if (path == nullptr) return;
   const int error = port.openRecord(path);
   if (error == 0) return;
@@ -234,8 +236,8 @@ void RecordFile::append(std::int32_t cycle, const GrossErrorTest& test) {
   if (error == 0) return;
   writing_ = false;
   // On the console's standard error, as its own reports are: a line of its own.
-  port_.writeError(
-      recordMessage("write to", path_, error, "; the cycles from here on are not recorded\r\n").insert(0, "\r\n"));
+  port_.writeError(recordMessage("write to", path_, error, "; the cycles from here on are not recorded\r\n")
+                       .insert(0, "\r\n"));
 }
 
 }  // namespace testg::dialogue

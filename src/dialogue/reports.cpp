@@ -74,8 +74,8 @@ void printPurgedReport(const GrossErrorTest& test, ConsoleOut& out) {
 
   const bool one = test.flaggedCount == 1;
   if (test.verdict == stats::Verdict::lost) {
-    writeLines(one ? std::span<const LevelLine>(kOneLost) : std::span<const LevelLine>(kSeveralLost), test.at01,
-               out);
+    writeLines(one ? std::span<const LevelLine>(kOneLost) : std::span<const LevelLine>(kSeveralLost),
+               test.at01, out);
     return;
   }
   // The corrected estimate, the same at both levels.

@@ -172,13 +172,13 @@ struct FirstTest {
 
 // The test at one size at the chosen level: the whole sample, then each purged sample.
 struct TestStep {
-  std::int32_t n = 0;       // the size of the sample tested
-  Observation removed;      // the value removed to reach this sample (position 0 at size N)
-  SampleSummary summary;    // of this sample
-  bool tested = false;      // false when its E.Q.M. is 0: no candidate, no G
+  std::int32_t n = 0;     // the size of the sample tested
+  Observation removed;    // the value removed to reach this sample (position 0 at size N)
+  SampleSummary summary;  // of this sample
+  bool tested = false;    // false when its E.Q.M. is 0: no candidate, no G
   Observation candidate;
   double G = 0.0;
-  double critical = 0.0;    // at size n, the chosen level
+  double critical = 0.0;  // at size n, the chosen level
   bool flagged = false;
 };
 

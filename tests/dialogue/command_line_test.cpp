@@ -20,7 +20,7 @@ TEST(CommandLine, HelpOnStandardOutputWithStatusZero) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with("Usage: testg\n       testg < FILE\n")) << run.out;
-    for (const char* subject : {"Ctrl-D", "Exit status", "132", "man testg", "--version"}) {
+    for (const char* subject : {"Ctrl-D", "Exit status", "132", "man testg", "--version", "--record"}) {
       EXPECT_NE(run.out.find(subject), std::string::npos) << subject;
     }
     // Nothing of the dialogue: the observations on standard input are not read.

@@ -26,10 +26,9 @@ namespace {
 
 using console::MemoryPort;
 
-const char* const kGoldenSessions[] = {"road",       "two_cycles",         "abc",
-                                       "abc_def",    "end_at_size",        "end_at_observation",
-                                       "overlong_real", "null_repeat_line_end", "overflow",
-                                       "sign_slip",  "zero_flagged"};
+const char* const kGoldenSessions[] = {
+    "road",          "two_cycles",           "abc",      "abc_def",   "end_at_size", "end_at_observation",
+    "overlong_real", "null_repeat_line_end", "overflow", "sign_slip", "zero_flagged"};
 
 std::string golden(const std::string& name, const char* suffix) {
   std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
@@ -106,8 +105,9 @@ TEST(Record, AFailingAppendIsReportedOnce) {
   EXPECT_EQ(run.out, golden("two_cycles", ".out"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(port.recordAppendCount(), 1U);
-  EXPECT_EQ(run.err, "\r\ntestg: cannot write to the record file 'full.jsonl': No space left on device;"
-                     " the cycles from here on are not recorded\r\n");
+  EXPECT_EQ(run.err,
+            "\r\ntestg: cannot write to the record file 'full.jsonl': No space left on device;"
+            " the cycles from here on are not recorded\r\n");
 }
 
 TEST(Record, AFileThatCannotBeOpenedEndsTheRunBeforeTheDialogue) {
@@ -135,7 +135,8 @@ TEST(RecordFile, TwoRunsAppendToOneFile) {
   EXPECT_EQ(second.out, golden("two_cycles", ".out"));
   const std::vector<std::string> kept = lines(readFile(path));
   ASSERT_EQ(kept.size(), 3U);
-  EXPECT_TRUE(kept[0].starts_with(R"({"format":"testg-record/1","cycle":1,"N":6,"level":"0.05",)")) << kept[0];
+  EXPECT_TRUE(kept[0].starts_with(R"({"format":"testg-record/1","cycle":1,"N":6,"level":"0.05",)"))
+      << kept[0];
   EXPECT_TRUE(kept[1].starts_with(R"({"format":"testg-record/1","cycle":1,)")) << kept[1];
   EXPECT_TRUE(kept[2].starts_with(R"({"format":"testg-record/1","cycle":2,)")) << kept[2];
   std::remove(path.c_str());
@@ -180,8 +181,9 @@ TEST(RecordFile, AWriteThatFailsIsReportedOnceAndTheDialogueGoesOn) {
   const ProgramResult run = runProgramWith(recordOption("/dev/full"), golden("two_cycles", ".in"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, golden("two_cycles", ".out"));
-  EXPECT_EQ(run.err, "\r\ntestg: cannot write to the record file '/dev/full': No space left on device;"
-                     " the cycles from here on are not recorded\r\n");
+  EXPECT_EQ(run.err,
+            "\r\ntestg: cannot write to the record file '/dev/full': No space left on device;"
+            " the cycles from here on are not recorded\r\n");
 }
 
 TEST(RecordFile, TheOptionNeedsOneFileName) {
@@ -258,9 +260,9 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
     for (const std::string& text : lines(run.record)) {
       const Json record = Json::parse(text);
       ++cycle;
-      EXPECT_EQ(keysOf(record), (std::vector<std::string>{"format", "cycle", "N", "level", "sample", "summary",
-                                                          "first_test", "steps", "flagged", "verdict",
-                                                          "estimate"}));
+      EXPECT_EQ(keysOf(record),
+                (std::vector<std::string>{"format", "cycle", "N", "level", "sample", "summary", "first_test",
+                                          "steps", "flagged", "verdict", "estimate"}));
       EXPECT_EQ(record.at("format"), "testg-record/1");
       EXPECT_EQ(record.at("cycle").get<std::int32_t>(), cycle);
       const auto N = record.at("N").get<std::int32_t>();
@@ -305,7 +307,8 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
       ASSERT_GE(steps.size(), 1U);
       std::int32_t n = N;
       for (const Json& step : steps) {
-        EXPECT_EQ(keysOf(step), (std::vector<std::string>{"n", "summary", "candidate", "G", "critical", "flagged"}));
+        EXPECT_EQ(keysOf(step),
+                  (std::vector<std::string>{"n", "summary", "candidate", "G", "critical", "flagged"}));
         EXPECT_EQ(step.at("n").get<std::int32_t>(), n--);
         checkSummary(step.at("summary"));
         checkNumber(step.at("critical"));
@@ -315,8 +318,8 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
         } else {
           checkObservation(step.at("candidate"), N);
           checkNumber(step.at("G"));
-          EXPECT_EQ(step.at("flagged").get<bool>(), step.at("G").at("value").get<double>() >=
-                                                        step.at("critical").at("value").get<double>());
+          EXPECT_EQ(step.at("flagged").get<bool>(),
+                    step.at("G").at("value").get<double>() >= step.at("critical").at("value").get<double>());
         }
       }
       EXPECT_EQ(steps[0].at("summary"), summary);
@@ -368,7 +371,8 @@ TEST(RecordParsed, TheRoadOfOneCycle) {
   EXPECT_EQ(record.at("N"), 6);
   EXPECT_EQ(record.at("level"), "0.05");
   EXPECT_EQ(record.at("sample")[0].dump(), R"({"position":1,"value":10.02,"screen":"10.020000000000000"})");
-  EXPECT_EQ(record.at("summary").at("M").dump(), R"({"value":10.091666666666667,"screen":"10.091666666666670"})");
+  EXPECT_EQ(record.at("summary").at("M").dump(),
+            R"({"value":10.091666666666667,"screen":"10.091666666666670"})");
   EXPECT_EQ(record.at("summary").at("VAR").dump(),
             R"({"value":0.04061666666666665,"screen":"4.061666666666665E-002"})");
   EXPECT_EQ(record.at("first_test").at("candidate").at("position"), 5);

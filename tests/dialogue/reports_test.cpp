@@ -684,27 +684,27 @@ TEST(Reports, RoadOfOneCycleScreen) {
   printSummaryReport(run.summaries[6], out);
   printTestReport(run.run(), out);
   EXPECT_EQ(port.out(), joinLines({
-                                "               MEDIA...........M =       10.091666666666670",
-                                "            VARIANZA.........VAR =   4.061666666666665E-002",
-                                "ERRORE QUADRATICO MEDIO....E.Q.M.=   2.015357701914642E-001",
-                                "E.Q.M. DELLA MEDIA.......E.Q.M.M.=   8.227663364798320E-002",
-                                "                                        ",
-                                "STIMA DELLA MISURA TEORICA VERA:",
-                                "      10.091666666666670 +/-  8.227663364798320E-002",
-                                "             ",
-                                "ATTENZIONE!!!",
-                                "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
-                                "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
-                                "TEST G=0.05",
-                                "      10.500000000000000",
-                                "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
-                                "       MEDIA...........M =       10.010000000000000",
-                                "    VARIANZA.........VAR =   7.500000000000035E-004",
-                                "                   E.Q.M.=   2.738612787525837E-002",
-                                "  E.Q.M. DELLA MEDIA.....=   1.224744871391592E-002",
-                                "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
-                                "      10.010000000000000 +/-  1.224744871391592E-002",
-                            }));
+                            "               MEDIA...........M =       10.091666666666670",
+                            "            VARIANZA.........VAR =   4.061666666666665E-002",
+                            "ERRORE QUADRATICO MEDIO....E.Q.M.=   2.015357701914642E-001",
+                            "E.Q.M. DELLA MEDIA.......E.Q.M.M.=   8.227663364798320E-002",
+                            "                                        ",
+                            "STIMA DELLA MISURA TEORICA VERA:",
+                            "      10.091666666666670 +/-  8.227663364798320E-002",
+                            "             ",
+                            "ATTENZIONE!!!",
+                            "LA SEGUENTE OSSERVAZIONE E' AFFETTA DA ERRORE",
+                            "GROSSOLANO AL LIVELLO DI SIGNIFICATIVITA'DEL",
+                            "TEST G=0.05",
+                            "      10.500000000000000",
+                            "IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:",
+                            "       MEDIA...........M =       10.010000000000000",
+                            "    VARIANZA.........VAR =   7.500000000000035E-004",
+                            "                   E.Q.M.=   2.738612787525837E-002",
+                            "  E.Q.M. DELLA MEDIA.....=   1.224744871391592E-002",
+                            "STIMA CORRETTA DELLA MISURA TEORICA VERA:",
+                            "      10.010000000000000 +/-  1.224744871391592E-002",
+                        }));
 }
 
 TEST(Reports, SummaryReportWithZeroSpreadAndNegativeMean) {

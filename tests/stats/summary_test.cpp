@@ -55,11 +55,8 @@ TEST(ComputeSummary, AStoreBeyondTheDoubleRangeIsACondition) {
     bool overflow;
   };
   const Row rows[] = {
-      {{1.0e200, 0.0, 0.0}, true},
-      {{1.0e308, 1.0e308, 0.0}, true},
-      {{1.0e154, 0.0, 0.0}, false},
-      {{1.0e308, -1.0e308, 0.0}, true},
-      {{1.0e150, 1.0e150, 0.0}, false},
+      {{1.0e200, 0.0, 0.0}, true},      {{1.0e308, 1.0e308, 0.0}, true},  {{1.0e154, 0.0, 0.0}, false},
+      {{1.0e308, -1.0e308, 0.0}, true}, {{1.0e150, 1.0e150, 0.0}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.observations));
