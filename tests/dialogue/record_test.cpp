@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/memory_port.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/golden_sessions.h"
 #include "dialogue/program_run.h"
 
 #if TESTG_HAVE_NLOHMANN_JSON
@@ -25,10 +26,6 @@ namespace testg::testing {
 namespace {
 
 using console::MemoryPort;
-
-const char* const kGoldenSessions[] = {
-    "road",          "two_cycles",           "abc",      "abc_def",   "end_at_size", "end_at_observation",
-    "overlong_real", "null_repeat_line_end", "overflow", "sign_slip", "zero_flagged"};
 
 std::string golden(const std::string& name, const char* suffix) {
   std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
