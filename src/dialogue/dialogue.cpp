@@ -1,6 +1,7 @@
 #include "dialogue/dialogue.h"
 
 #include <cstddef>
+#include <memory>
 
 #include "console/console.h"
 #include "console/posix_port.h"
@@ -110,8 +111,11 @@ void askForAnotherSample(RunState& state, ConsoleOut& out, ConsoleIn& in) {
 }  // namespace
 
 void resetCycle(RunState& state) {
+  // A new state, built in place (a temporary and its copy would cost a few hundred
+  // stores per cycle), with the answer kept.
   const std::int32_t answer = state.answer;
-  state = RunState{};
+  std::destroy_at(&state);
+  std::construct_at(&state);
   state.answer = answer;
 }
 

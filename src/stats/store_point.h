@@ -14,12 +14,14 @@ class StorePoints {
  public:
   double store(numeric::Extended x) {
     const numeric::DoubleResult stored = numeric::toDouble(x);
-    overflow_ = overflow_ || stored.overflow;
+    if (stored.overflow) overflowed();
     return stored.value;
   }
   [[nodiscard]] bool overflow() const { return overflow_; }
 
  private:
+  [[gnu::cold, gnu::noinline]] void overflowed() { overflow_ = true; }
+
   bool overflow_ = false;
 };
 
