@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launch, openPage } from './launch.mjs';
-import { visibleLines } from '../src/transcript.mjs';
+import { visibleLines } from '../src/screen-lines.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pagePath = process.env.TESTG_PAGE;

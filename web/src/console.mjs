@@ -8,32 +8,77 @@
 // pasted column shows on the screen exactly as if it had been typed line by line.
 
 import { LineEditor, splitKeys } from './line-editor.mjs';
-import { Interrupted } from './runner.mjs';
+
+// The error a read rejects with when the operator presses Ctrl-C: the run ends there.
+export class Interrupted extends Error {
+  constructor() {
+    super('interrupted');
+  }
+}
 
 const encoder = new TextEncoder();
 const errorColour = '\x1b[91m';
 const defaultColour = '\x1b[39m';
 
+/** @typedef {{ write(data: string | Uint8Array): void, cols: number }} Screen */
+/** @typedef {{ room: number, resolve: (bytes: Uint8Array) => void, reject: (error: Error) => void }} WaitingRead */
+
 export class TerminalConsole {
-  // terminal: write(text or bytes) and cols, as an xterm.js Terminal has them.
-  // hold: the line editor's (a typed line held back at its first Enter); readEnded():
-  // called as each read's line ends; recall: a line put in the history once the keys
-  // typed ahead are used up, for Up to bring back.
+  #terminal;
+  #transcript;
+  #editor;
+  #recall;
+  #readEnded;
+  /** @type {string[]} the lines delivered in this run, as typed */
+  #lines = [];
+  /** @type {string | null} how the last read ended: 'line', 'partial', 'end-of-input' or 'interrupt' */
+  #lastEnd = null;
+  /** @type {string[]} keys not yet taken by a read, from keys[next] on */
+  #keys = [];
+  #next = 0;
+  /** @type {Uint8Array | null} bytes of an ended line that a read has not yet taken */
+  #delivered = null;
+  /** @type {WaitingRead | null} while a read waits */
+  #waiting = null;
+  #column = 0;  // the cursor's column, followed through everything written
+
+  /**
+   * hold: the line editor's (a typed line held back at its first Enter); readEnded():
+   * called as each read's line ends; recall: a line put in the history once the keys
+   * typed ahead are used up, for Up to bring back.
+   * @param {Screen} terminal write(text or bytes) and cols, as an xterm.js Terminal has them
+   * @param {import('./transcript.mjs').Transcript} transcript
+   * @param {{ hold?: any, readEnded?: () => void, recall?: string | null }} [options]
+   */
   constructor(terminal, transcript, { hold = null, readEnded = () => {}, recall = null } = {}) {
-    this.terminal = terminal;
-    this.transcript = transcript;
-    this.editor = new LineEditor({ columns: terminal.cols, write: (text) => terminal.write(text), hold });
-    this.recall = recall;
-    this.readEnded = readEnded;
-    this.lines = [];        // the lines delivered in this run, as typed
-    this.lastEnd = null;    // how the last read ended: 'line', 'partial', 'end-of-input' or 'interrupt'
-    this.keys = [];         // keys not yet taken by a read, from keys[next] on
-    this.next = 0;
-    this.delivered = null;  // bytes of an ended line that a read has not yet taken
-    this.waiting = null;    // { room, resolve, reject } while a read waits
-    this.column = 0;        // the cursor's column, followed through everything written
+    this.#terminal = terminal;
+    this.#transcript = transcript;
+    this.#editor = new LineEditor({ columns: terminal.cols, write: (/** @type {string} */ text) => terminal.write(text), hold });
+    this.#recall = recall;
+    this.#readEnded = readEnded;
   }
 
+  // The program waits in a read for the operator's line.
+  get reading() {
+    return this.#waiting !== null;
+  }
+
+  // The cursor's column.
+  get column() {
+    return this.#column;
+  }
+
+  // The lines delivered in this run, as typed.
+  get lines() {
+    return this.#lines;
+  }
+
+  // How the last read ended: 'line', 'partial', 'end-of-input', 'interrupt', or null.
+  get lastEnd() {
+    return this.#lastEnd;
+  }
+
+  /** @returns {import('./runner.mjs').RunnerIo} */
   io() {
     return {
       terminal: true,
@@ -43,113 +88,122 @@ export class TerminalConsole {
     };
   }
 
-  // Keys from the terminal.
+  /** Keys from the terminal. @param {string} data */
   input(data) {
     // One at a time: a paste may hold more keys than a call takes arguments.
-    for (const key of splitKeys(data)) this.keys.push(key);
-    if (this.waiting !== null) this.edit();
+    for (const key of splitKeys(data)) this.#keys.push(key);
+    if (this.#waiting !== null) this.#edit();
   }
 
   // The run is over: what was typed ahead or is left of a line is dropped, as a
   // terminal's input is flushed at the end of a run.
   discardInput() {
-    this.keys = [];
-    this.next = 0;
-    this.delivered = null;
-    this.waiting = null;
+    this.#keys = [];
+    this.#next = 0;
+    this.#delivered = null;
+    this.#waiting = null;
   }
 
+  /** @param {'stdout' | 'stderr'} stream @param {Uint8Array} bytes */
   output(stream, bytes) {
-    if (stream === 'stderr') this.terminal.write(errorColour);
-    this.terminal.write(bytes);
-    if (stream === 'stderr') this.terminal.write(defaultColour);
-    this.transcript.output(stream, bytes);
-    this.follow(bytes);
+    if (stream === 'stderr') this.#terminal.write(errorColour);
+    this.#terminal.write(bytes);
+    if (stream === 'stderr') this.#terminal.write(defaultColour);
+    this.#transcript.output(stream, bytes);
+    this.#follow(bytes);
   }
 
-  // Writes console text (not the program's) to the screen and the transcript.
+  /** Writes console text (not the program's) to the screen and the transcript. @param {string} text */
   show(text) {
-    this.terminal.write(text);
-    this.transcript.shown(text);
-    this.follow(encoder.encode(text));
+    this.#terminal.write(text);
+    this.#transcript.shown(text);
+    this.#follow(encoder.encode(text));
   }
 
+  /** @param {number} room @returns {Uint8Array | Promise<Uint8Array>} */
   read(room) {
-    if (this.delivered !== null) return this.take(room);
-    if (this.recall !== null && this.next === this.keys.length) {
-      this.editor.history.push(this.recall);
-      this.recall = null;
+    if (this.#delivered !== null) return this.#take(room);
+    if (this.#recall !== null && this.#next === this.#keys.length) {
+      this.#editor.history.push(this.#recall);
+      this.#recall = null;
     }
-    this.editor.begin(this.column % this.terminal.cols);
+    this.#editor.begin(this.#column % this.#terminal.cols);
     // A Promise even when the line was typed ahead: the module waits the same way.
     return new Promise((resolve, reject) => {
-      this.waiting = { room, resolve, reject };
-      this.edit();
+      this.#waiting = { room, resolve, reject };
+      this.#edit();
     });
   }
 
   // Hands the waiting read keys until its line ends.
-  edit() {
-    while (this.waiting !== null && this.next < this.keys.length) {
-      const ended = this.editor.key(this.keys[this.next++]);
-      if (ended !== null) this.end(ended);
+  #edit() {
+    while (this.#waiting !== null && this.#next < this.#keys.length) {
+      const ended = this.#editor.key(this.#keys[this.#next++]);
+      if (ended !== null) this.#end(ended);
     }
     // The keys taken go, in one step rather than one at a time (a paste may be long).
-    if (this.next === this.keys.length || this.next > 4096) {
-      this.keys = this.keys.slice(this.next);
-      this.next = 0;
+    if (this.#next === this.#keys.length || this.#next > 4096) {
+      this.#keys = this.#keys.slice(this.#next);
+      this.#next = 0;
     }
   }
 
-  end(ended) {
-    const { room, resolve, reject } = this.waiting;
-    this.waiting = null;
-    this.lastEnd = ended.end;
-    this.readEnded();
+  /** @param {{ end: string, text?: string }} ended */
+  #end(ended) {
+    const { room, resolve, reject } = /** @type {WaitingRead} */ (this.#waiting);
+    this.#waiting = null;
+    this.#lastEnd = ended.end;
+    this.#readEnded();
     switch (ended.end) {
       case 'line':
-        this.lines.push(ended.text);
-        this.echoed(`${shownText(ended.text)}\r\n`);
-        this.delivered = encoder.encode(`${ended.text}\n`);
-        resolve(this.take(room));
+        this.#lines.push(ended.text);
+        this.#echoed(`${shownText(ended.text)}\r\n`);
+        this.#delivered = encoder.encode(`${ended.text}\n`);
+        resolve(this.#take(room));
         break;
       case 'partial':
-        this.echoed(shownText(ended.text));
-        this.delivered = encoder.encode(ended.text);
-        resolve(this.take(room));
+        this.#echoed(shownText(ended.text));
+        this.#delivered = encoder.encode(ended.text);
+        resolve(this.#take(room));
         break;
       case 'end-of-input':
         resolve(new Uint8Array(0));
         break;
       case 'interrupt':
-        this.echoed('^C\r\n');
+        this.#echoed('^C\r\n');
         reject(new Interrupted());
         break;
+      default:
+        reject(new Error(`the line editor ended a line as ${ended.end}`));
     }
   }
 
   // The editor has put `text` on the screen already; the transcript and the column
   // follow it.
-  echoed(text) {
-    this.transcript.shown(text);
-    this.follow(encoder.encode(text));
+  /** @param {string} text */
+  #echoed(text) {
+    this.#transcript.shown(text);
+    this.#follow(encoder.encode(text));
   }
 
-  take(room) {
-    const bytes = this.delivered.subarray(0, room);
-    this.delivered = bytes.length < this.delivered.length ? this.delivered.subarray(room) : null;
+  /** @param {number} room */
+  #take(room) {
+    const delivered = /** @type {Uint8Array} */ (this.#delivered);
+    const bytes = delivered.subarray(0, room);
+    this.#delivered = bytes.length < delivered.length ? delivered.subarray(room) : null;
     return bytes;
   }
 
-  follow(bytes) {
+  /** @param {Uint8Array} bytes */
+  #follow(bytes) {
     for (const b of bytes) {
-      if (b === 0x0d || b === 0x0a) this.column = 0;
-      else if (b < 0x80 || b >= 0xc0) this.column++;  // not a UTF-8 continuation byte
+      if (b === 0x0d || b === 0x0a) this.#column = 0;
+      else if (b < 0x80 || b >= 0xc0) this.#column++;  // not a UTF-8 continuation byte
     }
   }
 }
 
-// A TAB shows as one blank in the editor.
+/** A TAB shows as one blank in the editor. @param {string} text */
 function shownText(text) {
   return text.replace(/\t/g, ' ');
 }

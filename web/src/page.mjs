@@ -3,10 +3,11 @@
 // own controls (a column pasted, the help, the screen reader mode) in the browser's
 // language, Italian or English.
 
-import { runProgram, missingImports, Interrupted } from './runner.mjs';
+import { runProgram, missingImports } from './runner.mjs';
 import { lineTrap, withDecimalPoint } from './line-editor.mjs';
-import { TerminalConsole } from './console.mjs';
-import { Transcript, bufferLines } from './transcript.mjs';
+import { TerminalConsole, Interrupted } from './console.mjs';
+import { Transcript } from './transcript.mjs';
+import { bufferLines } from './screen-lines.mjs';
 
 // Filled in when the page is built: the terminal emulator; and by the page's loader:
 // window.testgModule, the module being compiled (a Promise of a WebAssembly.Module).
@@ -487,7 +488,7 @@ const page = {
     return bufferLines(terminal.buffer.active);
   },
   // The program waits in a read for the operator's line.
-  reading: () => running && session.waiting !== null,
+  reading: () => running && session.reading,
   // The lines delivered to the program in this run.
   typedLines: () => [...session.lines],
   transcriptText: () => transcript.text(),

@@ -4,33 +4,72 @@
 // Standard input, output and error are the host's `io`:
 //   io.terminal        true: file descriptors 0, 1 and 2 are character devices (a console)
 //   io.read(max)       up to `max` bytes of standard input as a Uint8Array (empty: end of
-//                      input), null for a failed read, or undefined when the module is
-//                      being suspended until the bytes are there (see runner.mjs)
+//                      input); the shim never waits, so a read that has to wait is the
+//                      runner's business (runner.mjs)
 //   io.stdout(bytes)   bytes written to standard output
 //   io.stderr(bytes)   bytes written to standard error
-// The shim itself never waits.
+//   io.args            the command line, the program's name first (default: ["testg"])
+//   io.directory       optional, one directory preopened as fd 3:
+//                        name            its path for the program, e.g. "/record"
+//                        write(file, bytes)  bytes written to `file`, a name in it
+// The directory holds only files that the program creates and appends to: path_open makes
+// a descriptor that takes writes (each handed to io.directory.write) and nothing else.
 
-export const errno = { success: 0, badf: 8, inval: 28, io: 29, spipe: 70 };
+/** @typedef {{ name: string, write: (file: string, bytes: Uint8Array) => void }} Directory */
+/**
+ * @typedef {object} WasiIo
+ * @property {boolean} [terminal]
+ * @property {(max: number) => Uint8Array} [read]
+ * @property {(bytes: Uint8Array) => void} [stdout]
+ * @property {(bytes: Uint8Array) => void} [stderr]
+ * @property {string[]} [args]
+ * @property {Directory} [directory]
+ */
 
-const filetype = { characterDevice: 2, regularFile: 4 };
-const rights = { fdRead: 1n << 1n, fdSeek: 1n << 2n, fdTell: 1n << 5n, fdWrite: 1n << 6n };
+export const errno = {
+  success: 0, acces: 2, badf: 8, exist: 20, inval: 28, io: 29, isdir: 31, nametoolong: 37,
+  noent: 44, notdir: 54, notsup: 58, spipe: 70, notcapable: 76,
+};
+
+const filetype = { characterDevice: 2, directory: 3, regularFile: 4 };
+const rights = {
+  fdRead: 1n << 1n, fdSeek: 1n << 2n, fdTell: 1n << 5n, fdWrite: 1n << 6n,
+  pathCreateFile: 1n << 10n, pathOpen: 1n << 13n,
+};
+const oflags = { creat: 1, directory: 2, excl: 4, trunc: 8 };
+const fdflags = { append: 1 };
+const preopenedFd = 3;
 
 // Thrown by proc_exit: the run is over, with this status.
 export class ProcessExit extends Error {
+  /** @param {number} status */
   constructor(status) {
     super(`exit status ${status}`);
     this.status = status;
   }
 }
 
+/** @param {WasiIo} io */
 export function createWasi(io) {
+  /** @type {WebAssembly.Memory | null} */
   let memory = null;
-  const view = () => new DataView(memory.buffer);
-  const bytes = (address, length) => new Uint8Array(memory.buffer, address, length);
+  const buffer = () => /** @type {WebAssembly.Memory} */ (memory).buffer;
+  const view = () => new DataView(buffer());
+  /** @type {(address: number, length: number) => Uint8Array} */
+  const bytes = (address, length) => new Uint8Array(buffer(), address, length);
+  const encoder = new TextEncoder();
+  const args = (io.args ?? ['testg']).map((arg) => encoder.encode(`${arg}\0`));
+  const directory = io.directory ?? null;
+  const directoryName = directory === null ? null : encoder.encode(directory.name);
+  /** @type {Map<number, string>} the files opened in the directory, by descriptor */
+  const opened = new Map();
+  /** @type {Set<string>} the files the directory holds */
+  const created = new Set();
 
-  // The (address, length) pairs of a WASI iovec array.
+  /** @type {(iovs: number, count: number) => [number, number][]} the (address, length) pairs of a WASI iovec array */
   function iovecs(iovs, count) {
     const v = view();
+    /** @type {[number, number][]} */
     const list = [];
     for (let i = 0; i < count; i++) {
       list.push([v.getUint32(iovs + 8 * i, true), v.getUint32(iovs + 8 * i + 4, true)]);
@@ -38,8 +77,14 @@ export function createWasi(io) {
     return list;
   }
 
+  /** @type {(fd: number, iovs: number, iovsLen: number, writtenOut: number) => number} */
   function fd_write(fd, iovs, iovsLen, writtenOut) {
-    const sink = fd === 1 ? io.stdout : fd === 2 ? io.stderr : null;
+    const file = opened.get(fd);
+    /** @type {((bytes: Uint8Array) => void) | null} */
+    let sink = null;
+    if (fd === 1 && io.stdout) sink = io.stdout;
+    else if (fd === 2 && io.stderr) sink = io.stderr;
+    else if (file !== undefined && directory !== null) sink = (b) => directory.write(file, b);
     if (sink === null) return errno.badf;
     let written = 0;
     for (const [address, length] of iovecs(iovs, iovsLen)) {
@@ -53,13 +98,12 @@ export function createWasi(io) {
 
   // One read: io.read is asked once for as many bytes as the iovecs hold, as read(2) on a
   // terminal returns at most one line however large the buffer.
+  /** @type {(fd: number, iovs: number, iovsLen: number, readOut: number) => number} */
   function fd_read(fd, iovs, iovsLen, readOut) {
-    if (fd !== 0) return errno.badf;
+    if (fd !== 0 || !io.read) return errno.badf;
     const targets = iovecs(iovs, iovsLen);
     const room = targets.reduce((sum, [, length]) => sum + length, 0);
     const got = io.read(room);
-    if (got === undefined) return errno.success;  // unwinding: the result is not looked at
-    if (got === null) return errno.io;
     let done = 0;
     for (const [address, length] of targets) {
       const part = got.subarray(done, done + length);
@@ -72,60 +116,144 @@ export function createWasi(io) {
   }
 
   // A console is a character device with no seek or tell rights: that is what isatty()
-  // tests. Otherwise the streams are files, as when input is redirected.
+  // tests. Otherwise the streams are files, as when input is redirected. The preopened
+  // directory lets files be created and opened in it for writing; such a file takes
+  // writes alone.
+  /** @type {(fd: number, statOut: number) => number} */
   function fd_fdstat_get(fd, statOut) {
-    if (fd > 2) return errno.badf;
+    let type;
+    let base;
+    let inheriting = 0n;
+    let flags = 0;
+    if (fd <= 2) {
+      const readOrWrite = fd === 0 ? rights.fdRead : rights.fdWrite;
+      type = io.terminal ? filetype.characterDevice : filetype.regularFile;
+      base = io.terminal ? readOrWrite : readOrWrite | rights.fdSeek | rights.fdTell;
+    } else if (fd === preopenedFd && directory !== null) {
+      type = filetype.directory;
+      base = rights.pathOpen | rights.pathCreateFile;
+      inheriting = rights.fdWrite;
+    } else if (opened.has(fd)) {
+      type = filetype.regularFile;
+      base = rights.fdWrite;
+      flags = fdflags.append;
+    } else {
+      return errno.badf;
+    }
     const v = view();
-    const readOrWrite = fd === 0 ? rights.fdRead : rights.fdWrite;
-    const type = io.terminal ? filetype.characterDevice : filetype.regularFile;
-    const base = io.terminal ? readOrWrite : readOrWrite | rights.fdSeek | rights.fdTell;
     v.setUint8(statOut, type);
-    v.setUint16(statOut + 2, 0, true);
+    v.setUint16(statOut + 2, flags, true);
     v.setBigUint64(statOut + 8, base, true);
-    v.setBigUint64(statOut + 16, 0n, true);
+    v.setBigUint64(statOut + 16, inheriting, true);
     return errno.success;
   }
 
-  // Standard streams cannot be repositioned.
+  // Nothing here can be repositioned: the standard streams are streams, and the
+  // directory's files are written at their end.
+  /** @type {(fd: number, offset: bigint, whence: number, positionOut: number) => number} */
   function fd_seek(fd, _offset, _whence, _positionOut) {
-    return fd > 2 ? errno.badf : errno.spipe;
+    return fd <= 2 || opened.has(fd) ? errno.spipe : errno.badf;
   }
 
+  /** @type {(fd: number) => number} */
   function fd_close(fd) {
-    return fd > 2 ? errno.badf : errno.success;
+    if (fd <= 2) return errno.success;
+    return opened.delete(fd) ? errno.success : errno.badf;
   }
 
+  // The preopened directory, as the C library looks for it at the start: fd 3 is a
+  // directory named io.directory.name, and the descriptors after it are not preopened.
+  /** @type {(fd: number, prestatOut: number) => number} */
+  function fd_prestat_get(fd, prestatOut) {
+    if (fd !== preopenedFd || directoryName === null) return errno.badf;
+    const v = view();
+    v.setUint8(prestatOut, 0);  // a directory
+    v.setUint32(prestatOut + 4, directoryName.length, true);
+    return errno.success;
+  }
+
+  /** @type {(fd: number, pathOut: number, length: number) => number} */
+  function fd_prestat_dir_name(fd, pathOut, length) {
+    if (fd !== preopenedFd || directoryName === null) return errno.badf;
+    if (length < directoryName.length) return errno.nametoolong;
+    bytes(pathOut, directoryName.length).set(directoryName);
+    return errno.success;
+  }
+
+  // A file of the directory opened for appending: created when asked for and missing,
+  // never truncated. Only plain names directly in the directory are found; it holds no
+  // folders.
+  /**
+   * @type {(fd: number, dirflags: number, path: number, pathLength: number, oflags: number,
+   *         rightsBase: bigint, rightsInheriting: bigint, fdflags: number, fdOut: number) => number}
+   */
+  function path_open(fd, _dirflags, path, pathLength, openFlags, rightsBase, _rightsInheriting, fileFlags, fdOut) {
+    if (fd !== preopenedFd || directory === null) return errno.badf;
+    let name;
+    try {
+      name = new TextDecoder('utf-8', { fatal: true }).decode(bytes(path, pathLength));
+    } catch {
+      return errno.inval;
+    }
+    if (name === '' || name === '.' || name === '..') return errno.isdir;
+    if (name.includes('/') || name.includes('\0')) return errno.noent;
+    if (openFlags & oflags.directory) return errno.notdir;
+    // Asked to read or to seek: the directory's files are written at their end alone.
+    if ((rightsBase & (rights.fdRead | rights.fdSeek)) !== 0n) return errno.notcapable;
+    if ((openFlags & oflags.trunc) || !(fileFlags & fdflags.append)) return errno.notsup;
+    if (created.has(name)) {
+      if (openFlags & oflags.excl) return errno.exist;
+    } else if (openFlags & oflags.creat) {
+      created.add(name);
+    } else {
+      return errno.noent;
+    }
+    let newFd = preopenedFd + 1;
+    while (opened.has(newFd)) newFd++;
+    opened.set(newFd, name);
+    view().setUint32(fdOut, newFd, true);
+    return errno.success;
+  }
+
+  /** @type {(status: number) => never} */
   function proc_exit(status) {
     throw new ProcessExit(status);
   }
 
-  // The command line is the program's name alone, and the environment is empty: the
-  // program takes neither.
-  const programName = new TextEncoder().encode('testg\0');
+  // The command line is io.args, and the environment is empty: the program takes none.
+  /** @type {(countOut: number, sizeOut: number) => number} */
   function args_sizes_get(countOut, sizeOut) {
-    view().setUint32(countOut, 1, true);
-    view().setUint32(sizeOut, programName.length, true);
+    view().setUint32(countOut, args.length, true);
+    view().setUint32(sizeOut, args.reduce((n, a) => n + a.length, 0), true);
     return errno.success;
   }
+  /** @type {(argvOut: number, argvBuffer: number) => number} */
   function args_get(argvOut, argvBuffer) {
-    view().setUint32(argvOut, argvBuffer, true);
-    bytes(argvBuffer, programName.length).set(programName);
+    let at = argvBuffer;
+    args.forEach((arg, i) => {
+      view().setUint32(argvOut + 4 * i, at, true);
+      bytes(at, arg.length).set(arg);
+      at += arg.length;
+    });
     return errno.success;
   }
+  /** @type {(countOut: number, sizeOut: number) => number} */
   function environ_sizes_get(countOut, sizeOut) {
     view().setUint32(countOut, 0, true);
     view().setUint32(sizeOut, 0, true);
     return errno.success;
   }
+  /** @type {(environOut: number, environBuffer: number) => number} */
   function environ_get(_environOut, _environBuffer) {
     return errno.success;
   }
 
   return {
     imports: {
-      fd_write, fd_read, fd_fdstat_get, fd_seek, fd_close, proc_exit,
-      args_sizes_get, args_get, environ_sizes_get, environ_get,
+      fd_write, fd_read, fd_fdstat_get, fd_seek, fd_close, fd_prestat_get, fd_prestat_dir_name,
+      path_open, proc_exit, args_sizes_get, args_get, environ_sizes_get, environ_get,
     },
+    /** @param {WebAssembly.Memory} m */
     bindMemory(m) { memory = m; },
   };
 }

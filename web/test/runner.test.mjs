@@ -9,9 +9,10 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { runProgram, missingImports, Interrupted } from '../src/runner.mjs';
-import { TerminalConsole } from '../src/console.mjs';
-import { Transcript, visibleLines } from '../src/transcript.mjs';
+import { runProgram, missingImports } from '../src/runner.mjs';
+import { TerminalConsole, Interrupted } from '../src/console.mjs';
+import { Transcript } from '../src/transcript.mjs';
+import { visibleLines } from '../src/screen-lines.mjs';
 import { makeScreen } from './screen.mjs';
 
 const sessions = join(dirname(fileURLToPath(import.meta.url)), '../../tests/dialogue/sessions');

@@ -1,6 +1,6 @@
 // A terminal of the same emulator as the page's (xterm.js, headless) for tests in Node.
 import xterm from '@xterm/headless';
-import { bufferLines } from '../src/transcript.mjs';
+import { bufferLines } from '../src/screen-lines.mjs';
 
 export function makeScreen(cols, rows = 12) {
   const terminal = new xterm.Terminal({ cols, rows, allowProposedApi: true });

@@ -54,21 +54,14 @@ test('fd_read asks once for the room of all iovecs and fills them in order', () 
   assert.equal(text(bytes.subarray(200, 204)) + text(bytes.subarray(300, 302)), '12345\n');
 });
 
-test('fd_read: end of input, a failed read, a suspended read, another descriptor', () => {
-  const cases = [
-    { got: new Uint8Array(0), result: errno.success, count: 0 },
-    { got: null, result: errno.io, count: 77 },
-    { got: undefined, result: errno.success, count: 77 },  // unwinding: nothing is written
-  ];
-  for (const { got, result, count } of cases) {
-    const { f, view, iovecs } = host({ read: () => got });
-    iovecs([[200, 132]]);
-    view.setUint32(1000, 77, true);
-    assert.equal(f.fd_read(0, 0, 1, 1000), result, String(got));
-    assert.equal(view.getUint32(1000, true), count, String(got));
-  }
-  const { f } = host({ read: () => assert.fail('fd 1 is not read') });
-  assert.equal(f.fd_read(1, 0, 1, 1000), errno.badf);
+test('fd_read: end of input, another descriptor', () => {
+  const { f, view, iovecs } = host({ read: () => new Uint8Array(0) });
+  iovecs([[200, 132]]);
+  view.setUint32(1000, 77, true);
+  assert.equal(f.fd_read(0, 0, 1, 1000), errno.success);
+  assert.equal(view.getUint32(1000, true), 0);
+  const other = host({ read: () => assert.fail('fd 1 is not read') });
+  assert.equal(other.f.fd_read(1, 0, 1, 1000), errno.badf);
 });
 
 test('fd_fdstat_get: a terminal is a character device without seek and tell rights', () => {
@@ -103,4 +96,99 @@ test('fd_seek fails on the standard streams, fd_close accepts them, proc_exit th
   assert.equal(f.args_get(800, 900), errno.success);
   const argv0 = view.getUint32(800, true);
   assert.equal(new TextDecoder().decode(new Uint8Array(view.buffer, argv0, 6)), 'testg\0');
+});
+
+test('the command line is io.args when given: argv pointers into one buffer, each argument ending in NUL', () => {
+  const { f, view } = host({ args: ['testg', '--record', '/record/testg.jsonl'] });
+  assert.equal(f.args_sizes_get(700, 704), errno.success);
+  assert.deepEqual([view.getUint32(700, true), view.getUint32(704, true)], [3, 6 + 9 + 20]);
+  assert.equal(f.args_get(800, 900), errno.success);
+  const read = (at) => {
+    const all = new Uint8Array(view.buffer);
+    return new TextDecoder().decode(all.subarray(at, all.indexOf(0, at)));
+  };
+  assert.deepEqual([0, 1, 2].map((i) => read(view.getUint32(800 + 4 * i, true))), ['testg', '--record', '/record/testg.jsonl']);
+  assert.equal(view.getUint32(800, true), 900);
+});
+
+// The preopened directory as the C library's open() uses it: fd_prestat_get and
+// fd_prestat_dir_name from fd 3 on until EBADF, fd_fdstat_get on the directory for the
+// rights its files may have, then path_open relative to it.
+function withDirectory() {
+  const written = [];
+  const h = host({ directory: { name: '/record', write: (file, b) => written.push([file, text(b)]) } });
+  const name = (s) => {
+    const encoded = new TextEncoder().encode(s);
+    h.bytes.set(encoded, 2000);
+    return [2000, encoded.length];
+  };
+  // path_open(dirfd, dirflags, path, length, oflags, base, inheriting, fdflags, fd out at 1100)
+  const open = (path, { oflags = 1, base = 1n << 6n, fdflags = 1, dirfd = 3 } = {}) => {
+    const [at, length] = name(path);
+    h.view.setUint32(1100, 99, true);
+    const result = h.f.path_open(dirfd, 1, at, length, oflags, base, 1n << 6n, fdflags, 1100);
+    return { result, fd: h.view.getUint32(1100, true) };
+  };
+  return { ...h, written, open };
+}
+
+test('fd 3 is the preopened directory "/record", and the only one', () => {
+  const { f, view, bytes } = withDirectory();
+  assert.equal(f.fd_prestat_get(3, 1200), errno.success);
+  assert.deepEqual([view.getUint8(1200), view.getUint32(1204, true)], [0, 7]);
+  assert.equal(f.fd_prestat_dir_name(3, 1300, 7), errno.success);
+  assert.equal(text(bytes.subarray(1300, 1307)), '/record');
+  assert.equal(f.fd_prestat_dir_name(3, 1300, 6), errno.nametoolong);
+  assert.equal(f.fd_prestat_get(4, 1200), errno.badf);
+  assert.equal(f.fd_prestat_dir_name(4, 1300, 7), errno.badf);
+  assert.equal(f.fd_fdstat_get(3, 500), errno.success);
+  assert.equal(view.getUint8(500), 3, 'a directory');
+  assert.equal(view.getBigUint64(516, true) & (1n << 6n), 1n << 6n, 'its files may be written');
+  // Without a directory nothing is preopened.
+  const bare = host({});
+  assert.equal(bare.f.fd_prestat_get(3, 1200), errno.badf);
+  assert.equal(bare.f.fd_fdstat_get(3, 500), errno.badf);
+});
+
+test('path_open creates a file for appending; its writes reach io.directory.write in order, until it is closed', () => {
+  const { f, view, bytes, iovecs, written, open } = withDirectory();
+  const first = open('testg.jsonl');
+  assert.deepEqual(first, { result: errno.success, fd: 4 });
+  assert.equal(f.fd_fdstat_get(4, 500), errno.success);
+  assert.deepEqual([view.getUint8(500), view.getUint16(502, true)], [4, 1], 'a regular file, append');
+  bytes.set(new TextEncoder().encode('{"cycle":1}\n{"cycle":2}\n'), 100);
+  iovecs([[100, 12]]);
+  assert.equal(f.fd_write(4, 0, 1, 1000), errno.success);
+  assert.equal(view.getUint32(1000, true), 12);
+  iovecs([[112, 10], [122, 2]]);
+  assert.equal(f.fd_write(4, 0, 2, 1000), errno.success);
+  assert.deepEqual(written, [['testg.jsonl', '{"cycle":1}\n'], ['testg.jsonl', '{"cycle":2'], ['testg.jsonl', '}\n']]);
+  assert.equal(f.fd_seek(4, 0n, 0, 600), errno.spipe);
+  // A second descriptor while the first is open, and the first number again once closed.
+  assert.deepEqual(open('testg.jsonl'), { result: errno.success, fd: 5 });
+  assert.equal(f.fd_close(4), errno.success);
+  assert.equal(f.fd_close(4), errno.badf);
+  assert.equal(f.fd_write(4, 0, 1, 1000), errno.badf);
+  assert.deepEqual(open('testg.jsonl', { oflags: 0 }), { result: errno.success, fd: 4 }, 'it exists now');
+});
+
+test('path_open refuses what the directory does not hold or give', () => {
+  const { open } = withDirectory();
+  const cases = [
+    ['missing.jsonl', { oflags: 0 }, errno.noent],             // not there, not created
+    ['sub/testg.jsonl', {}, errno.noent],                       // no folders
+    ['..', {}, errno.isdir],
+    ['', {}, errno.isdir],
+    ['testg.jsonl', { oflags: 1 | 2 }, errno.notdir],          // opened as a directory
+    ['testg.jsonl', { oflags: 1 | 8 }, errno.notsup],          // truncated
+    ['testg.jsonl', { fdflags: 0 }, errno.notsup],             // written other than at the end
+    ['testg.jsonl', { base: (1n << 6n) | (1n << 1n) }, errno.notcapable], // read
+    ['testg.jsonl', { dirfd: 4 }, errno.badf],
+  ];
+  for (const [path, options, result] of cases) {
+    assert.equal(open(path, options).result, result, `${path} ${JSON.stringify(options, (_, v) => (typeof v === 'bigint' ? String(v) : v))}`);
+  }
+  assert.equal(open('testg.jsonl').result, errno.success);
+  assert.equal(open('testg.jsonl', { oflags: 1 | 4 }).result, errno.exist, 'O_EXCL on a file that exists');
+  assert.equal(host({}).f.path_open(3, 0, 0, 1, 1, 1n << 6n, 0n, 1, 1100), errno.badf, 'no directory');
 });
