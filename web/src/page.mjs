@@ -3,11 +3,12 @@
 // own controls (a column pasted, the help, the screen reader mode) in the browser's
 // language, Italian or English.
 
-import { runProgram, missingImports } from './runner.mjs';
+import { runProgram, missingImports, opensFiles } from './runner.mjs';
 import { lineTrap, withDecimalPoint } from './line-editor.mjs';
 import { TerminalConsole, Interrupted } from './console.mjs';
 import { Transcript } from './transcript.mjs';
 import { bufferLines } from './screen-lines.mjs';
+import { ResultsPanel } from './results-panel.mjs';
 
 // Filled in when the page is built: the terminal emulator; and by the page's loader:
 // window.testgModule, the module being compiled (a Promise of a WebAssembly.Module).
@@ -115,6 +116,7 @@ E.Q.M.M. that of the mean. The level is the probability of flagging a gross erro
 
 const element = (id) => document.getElementById(id);
 const statusText = element('status');
+const results = new ResultsPanel(element('results'), navigator.language);
 const hint = element('hint');
 const newRunButton = element('new-run');
 const tryAgainButton = element('try-again');
@@ -397,7 +399,11 @@ async function startRun(replay = null) {
   if (replay) session.input(replay.lines.map((line) => `${line}\n`).join(''));
   let ending;
   try {
-    const status = await runProgram(await moduleReady, firstPromptWatched(session.io()));
+    const module = await moduleReady;
+    // A program that can open files keeps its record of each cycle for the results panel.
+    const recording = opensFiles(module) ? results.recording(page.runs + 1) : { args: [] };
+    const io = { ...session.io(), ...recording, args: ['testg', ...recording.args] };
+    const status = await runProgram(module, firstPromptWatched(io));
     ending = { text: words.ended(status), status };
   } catch (error) {
     if (!(error instanceof Interrupted)) {
@@ -411,6 +417,7 @@ async function startRun(replay = null) {
     ending = { text: words.interrupted, status: null };
   }
   session.discardInput();
+  results.runEnded();
   running = false;
   if (pastePanel.open) pastePanel.close();
   clearHint();
@@ -493,6 +500,10 @@ const page = {
   typedLines: () => [...session.lines],
   transcriptText: () => transcript.text(),
   transcriptName: () => transcript.fileName(),
+  // The record of every cycle of this page, as the program wrote it, and as CSV.
+  recordText: () => new TextDecoder().decode(results.store.bytes()),
+  recordCsv: () => results.store.csv(),
+  results,
   // Runs the module on `input` with no terminal and no screen: each read takes one line
   // (a Promise per read when `suspending`, as at the console). Returns the status, the
   // output and the milliseconds taken.

@@ -1,0 +1,152 @@
+// The record of the cycles a run completes, as the program writes it with --record: one
+// JSON object per cycle on a line of its own (format "testg-record/1"). The page keeps
+// the bytes as they were written, for saving, and reads each completed line for the
+// results panel and for the CSV.
+//
+// A number in the record is {"value": V, "screen": "S"}. V is read here as its text, not
+// as a JavaScript number, so that the CSV gives the digits the program wrote (its
+// shortest form, -0 included) and a reader gets what the file holds.
+
+export const recordFormat = 'testg-record/1';
+
+/** @typedef {{ value: string, screen: string }} RecordNumber  value: the digits as written */
+/** @typedef {{ position: number, value: string, screen: string }} Observation */
+/** @typedef {{ M: RecordNumber, VAR: RecordNumber, EQM: RecordNumber, EQMM: RecordNumber }} Summary */
+/**
+ * @typedef {object} Step
+ * @property {number} n
+ * @property {Summary} summary
+ * @property {Observation | null} candidate
+ * @property {RecordNumber | null} G
+ * @property {RecordNumber} critical
+ * @property {boolean} flagged
+ */
+/**
+ * @typedef {object} Cycle
+ * @property {string} format
+ * @property {number} cycle
+ * @property {number} N
+ * @property {string} level
+ * @property {Observation[]} sample
+ * @property {Summary} summary
+ * @property {object | null} first_test
+ * @property {Step[]} steps
+ * @property {Observation[]} flagged
+ * @property {'none' | 'purged' | 'lost'} verdict
+ * @property {{ n: number, M: RecordNumber, EQMM: RecordNumber } | null} estimate
+ */
+
+/**
+ * One line of the record (without its line feed), every "value" kept as the text of its
+ * number. Throws on a line that is not a record of this format.
+ * @param {string} line
+ * @returns {Cycle}
+ */
+export function parseCycle(line) {
+  const quoted = line.replace(/("value"\s*:\s*)(-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?)/g, '$1"$2"');
+  const cycle = JSON.parse(quoted);
+  if (cycle?.format !== recordFormat) throw new Error(`not a ${recordFormat} record: ${line.slice(0, 60)}`);
+  return cycle;
+}
+
+/** The value of a record number or observation as a double. @param {{ value: string }} x */
+export const valueOf = (x) => Number(x.value);
+
+// The cycles of every run of this page, in the order written.
+export class RecordStore {
+  /** @type {Uint8Array[]} */
+  #chunks = [];
+  /** @type {{ run: number, cycle: Cycle }[]} */
+  #cycles = [];
+  #decoder = new TextDecoder();
+  #partial = '';  // the text of a line whose end has not been written yet
+  #unreadable = 0;
+
+  /**
+   * Bytes the program wrote to its record during `run` (1 for the page's first run).
+   * @param {Uint8Array} bytes
+   * @param {number} run
+   */
+  write(bytes, run) {
+    this.#chunks.push(bytes.slice());
+    const lines = (this.#partial + this.#decoder.decode(bytes, { stream: true })).split('\n');
+    this.#partial = /** @type {string} */ (lines.pop());
+    for (const line of lines) {
+      try {
+        this.#cycles.push({ run, cycle: parseCycle(line) });
+      } catch {
+        // Kept in the bytes as written; not a cycle this page can show.
+        this.#unreadable++;
+      }
+    }
+  }
+
+  // Lines that are not records of this format.
+  get unreadable() {
+    return this.#unreadable;
+  }
+
+  // A run ended: a line it left unfinished is not a cycle of the next one.
+  endRun() {
+    this.#partial = '';
+    this.#decoder = new TextDecoder();
+  }
+
+  get cycles() {
+    return this.#cycles;
+  }
+
+  get last() {
+    return this.#cycles.at(-1) ?? null;
+  }
+
+  // The record as written, byte for byte (JSON Lines).
+  bytes() {
+    const all = new Uint8Array(this.#chunks.reduce((n, c) => n + c.length, 0));
+    let at = 0;
+    for (const c of this.#chunks) {
+      all.set(c, at);
+      at += c.length;
+    }
+    return all;
+  }
+
+  csv() {
+    return recordCsv(this.#cycles);
+  }
+}
+
+/**
+ * A field as RFC 4180 quotes it: in double quotes, its own doubled, when it holds a
+ * comma, a double quote, CR or LF.
+ * @param {string | number} field
+ */
+export function csvField(field) {
+  const text = String(field);
+  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+export const csvHeader = ['run', 'cycle', 'row', 'position', 'value', 'flagged_at_step', 'level', 'n', 'M', 'EQMM', 'verdict'];
+
+/**
+ * The cycles as CSV (RFC 4180: CR LF line ends, a header row): one row per observation
+ * (its position as typed, its value, the step of the purge that flagged it, if one did),
+ * then one row with the cycle's estimate (empty when significance was lost).
+ * @param {{ run: number, cycle: Cycle }[]} cycles
+ */
+export function recordCsv(cycles) {
+  const rows = [csvHeader];
+  for (const { run, cycle } of cycles) {
+    /** @type {Map<number, number>} */
+    const flaggedAt = new Map();
+    cycle.steps.forEach((step, i) => {
+      if (step.flagged && step.candidate !== null) flaggedAt.set(step.candidate.position, i + 1);
+    });
+    for (const o of cycle.sample) {
+      rows.push([run, cycle.cycle, 'observation', o.position, o.value, flaggedAt.get(o.position) ?? '', cycle.level, '', '', '', '']);
+    }
+    const e = cycle.estimate;
+    rows.push([run, cycle.cycle, 'estimate', '', '', '', cycle.level, e?.n ?? '', e?.M.value ?? '', e?.EQMM.value ?? '', cycle.verdict]);
+  }
+  return rows.map((row) => `${row.map(csvField).join(',')}\r\n`).join('');
+}

@@ -1,0 +1,173 @@
+// The record as the page keeps and reads it: the lines the program writes (format
+// "testg-record/1"), here a line made by hand from the format with the road session's
+// values (test/fixtures/road.jsonl), and cycles derived from it.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { parseCycle, RecordStore, recordCsv, csvField, csvHeader } from '../src/record.mjs';
+import { cycleGeometry, ticks, panelWords } from '../src/results-panel.mjs';
+
+const roadLine = readFileSync(new URL('fixtures/road.jsonl', import.meta.url), 'utf8');
+const encode = (text) => new TextEncoder().encode(text);
+
+// A cycle line derived from the road's: `change` edits the parsed object (numbers as
+// JSON numbers), and the line is written back as the program writes it.
+function derived(change) {
+  const object = JSON.parse(roadLine);
+  change(object);
+  return `${JSON.stringify(object)}\n`;
+}
+
+// A minimal RFC 4180 reader: fields, quoted ones with "" for ", records ending in CR LF.
+function readCsv(text) {
+  const rows = [];
+  let row = [];
+  let field = '';
+  let i = 0;
+  while (i < text.length) {
+    if (text[i] === '"') {
+      i++;
+      while (!(text[i] === '"' && text[i + 1] !== '"')) {
+        if (i >= text.length) throw new Error('unterminated quote');
+        field += text[i];
+        i += text[i] === '"' ? 2 : 1;
+      }
+      i++;
+    } else if (text[i] === ',') {
+      row.push(field);
+      field = '';
+      i++;
+    } else if (text.startsWith('\r\n', i)) {
+      row.push(field);
+      rows.push(row);
+      row = [];
+      field = '';
+      i += 2;
+    } else {
+      assert.notEqual(text[i], '\n', 'a bare LF ends no record');
+      field += text[i++];
+    }
+  }
+  assert.equal(field + row.join(''), '', 'the text ends with CR LF');
+  return rows;
+}
+
+test('a record line is read with every value as the digits written, -0 and exponents included', () => {
+  const cycle = parseCycle(roadLine.trimEnd());
+  assert.equal(cycle.sample[4].value, '10.5');
+  assert.equal(cycle.summary.VAR.value, '0.04061666666666665');
+  assert.equal(cycle.summary.VAR.screen, '4.061666666666665E-002');
+  assert.equal(cycle.steps[1].candidate.position, 2);
+  const odd = parseCycle(roadLine.replace('"value":10.02,', '"value":-0,').replace('"value":10.05,', '"value":1e-200,')
+    .replace('"value":9.98,', '"value":-1.5e+300,'));
+  assert.deepEqual(odd.sample.slice(0, 3).map((o) => o.value), ['-0', '1e-200', '-1.5e+300']);
+  assert.throws(() => parseCycle(roadLine.replace('testg-record/1', 'testg-record/2')), /not a testg-record\/1 record/);
+  assert.throws(() => parseCycle('{"format":"testg-record/1",'), SyntaxError);
+});
+
+test('the store keeps the bytes as written and reads a cycle once its line is complete, in any split', () => {
+  const second = derived((c) => { c.cycle = 2; });
+  const all = encode(roadLine + second);
+  for (const cut of [1, 100, roadLine.length - 1, roadLine.length, roadLine.length + 1, all.length - 1]) {
+    const store = new RecordStore();
+    store.write(all.subarray(0, cut), 1);
+    const before = store.cycles.length;
+    assert.equal(before, cut >= roadLine.length ? 1 : 0, `cut at ${cut}`);
+    store.write(all.subarray(cut), 1);
+    assert.deepEqual(store.cycles.map((c) => c.cycle.cycle), [1, 2], `cut at ${cut}`);
+    assert.deepEqual(store.bytes(), all, `cut at ${cut}`);
+  }
+  // A run that ends in the middle of a line leaves no half cycle to the next run; a
+  // line that is not a record is kept in the bytes and shown nowhere.
+  const store = new RecordStore();
+  store.write(encode(roadLine.slice(0, 50)), 1);
+  store.endRun();
+  store.write(encode('not json\n'), 2);
+  store.write(encode(roadLine), 2);
+  assert.deepEqual(store.cycles.map((c) => [c.run, c.cycle.cycle]), [[2, 1]]);
+  assert.equal(store.unreadable, 1);
+  assert.equal(new TextDecoder().decode(store.bytes()), `${roadLine.slice(0, 50)}not json\n${roadLine}`);
+  assert.equal(store.last.cycle.verdict, 'purged');
+});
+
+test('CSV: a header, a row per observation with the step that flagged it, a row per cycle with its estimate', () => {
+  const lost = derived((c) => {
+    c.cycle = 2;
+    c.verdict = 'lost';
+    c.estimate = null;
+  });
+  const store = new RecordStore();
+  store.write(encode(roadLine), 1);
+  store.write(encode(lost), 3);
+  const rows = readCsv(store.csv());
+  assert.deepEqual(rows[0], csvHeader);
+  const road = ['10.02', '10.05', '9.98', '10.01', '10.5', '9.99'];
+  const expected = (run, cycle, estimate) => [
+    ...road.map((v, i) => [run, cycle, 'observation', String(i + 1), v, i === 4 ? '1' : '', '0.05', '', '', '', '']),
+    [run, cycle, 'estimate', '', '', '', '0.05', ...estimate],
+  ];
+  assert.deepEqual(rows.slice(1), [
+    ...expected('1', '1', ['5', '10.01', '0.01224744871391592', 'purged']),
+    ...expected('3', '2', ['', '', '', 'lost']),
+  ]);
+  // A flag at the second step of a purge is that step's.
+  const twoSteps = parseCycle(derived((c) => { c.steps[1].flagged = true; }).trimEnd());
+  const flags = readCsv(recordCsv([{ run: 1, cycle: twoSteps }])).slice(1, 7).map((r) => r[5]);
+  assert.deepEqual(flags, ['', '2', '', '', '1', '']);
+});
+
+test('CSV fields are quoted as RFC 4180 says, only where they must be', () => {
+  const cases = [
+    ['10.02', '10.02'], ['-0', '-0'], ['', ''], ['a,b', '"a,b"'], ['say "x"', '"say ""x"""'],
+    ['two\r\nlines', '"two\r\nlines"'], ['lf\n', '"lf\n"'], [5, '5'],
+  ];
+  for (const [field, quoted] of cases) assert.equal(csvField(field), quoted, JSON.stringify(field));
+  assert.deepEqual(readCsv(`${cases.map(([f]) => csvField(f)).join(',')}\r\n`)[0], cases.map(([f]) => String(f)));
+});
+
+test('the drawing: each step tests the sample less what earlier steps flagged, with its band and limits; all of it inside the line', () => {
+  const g = cycleGeometry(parseCycle(roadLine.trimEnd()));
+  assert.deepEqual([...g.flaggedAt], [[5, 1]]);
+  assert.deepEqual(g.steps.map((s) => s.sample.map((o) => o.position)), [[1, 2, 3, 4, 5, 6], [1, 2, 3, 4, 6]]);
+  const [first, second] = g.steps;
+  assert.ok(Math.abs(first.limits[1] - (10.091666666666667 + 1.822 * 0.20153577019146415)) < 1e-12);
+  assert.ok(Math.abs(second.band[0] - (10.01 - 0.02738612787525837)) < 1e-12);
+  assert.deepEqual(g.estimate.interval, [10.01 - 0.01224744871391592, 10.01 + 0.01224744871391592]);
+  const inside = [...first.limits, ...second.limits, 9.98, 10.5, ...g.estimate.interval];
+  assert.ok(inside.every((v) => v > g.lo && v < g.hi), `${g.lo} .. ${g.hi}`);
+  // The 10.5 lies past step 1's upper limit, as a flagged value does.
+  assert.ok(10.5 > first.limits[1]);
+
+  // No spread: nothing tested, a line around the one value all the same.
+  const flat = cycleGeometry(parseCycle(derived((c) => {
+    for (const o of c.sample) o.value = 7;
+    for (const k of ['VAR', 'EQM', 'EQMM']) c.summary[k].value = 0;
+    c.summary.M.value = 7;
+    c.first_test = null;
+    c.steps = [{ n: 6, summary: c.summary, candidate: null, G: null, critical: c.steps[0].critical, flagged: false }];
+    c.flagged = [];
+    c.verdict = 'none';
+    c.estimate = { n: 6, M: c.summary.M, EQMM: c.summary.EQMM };
+  }).trimEnd()));
+  assert.ok(flat.lo < 7 && flat.hi > 7);
+  assert.equal(flat.flaggedAt.size, 0);
+});
+
+test('ticks fall inside the range at 1, 2 or 5 times a power of ten, labelled with the decimals they need', () => {
+  assert.deepEqual(ticks(9.83, 10.6).map((t) => t.label), ['10.0', '10.2', '10.4', '10.6']);
+  assert.deepEqual(ticks(-1, 1).map((t) => t.label), ['-1.0', '-0.5', '0.0', '0.5', '1.0']);
+  assert.deepEqual(ticks(-0.3, 0.3).map((t) => t.label), ['-0.2', '0.0', '0.2']);
+  assert.deepEqual(ticks(0, 1000).map((t) => t.label), ['0', '200', '400', '600', '800', '1000']);
+  const tiny = ticks(1e-200, 5e-200);
+  assert.ok(tiny.length >= 3 && tiny.every((t) => t.at >= 1e-200 && t.at <= 5e-200 && /e-200$/.test(t.label)), JSON.stringify(tiny));
+  assert.deepEqual(ticks(3, 3), []);
+});
+
+test('the panel speaks Italian to an Italian browser, English to any other', () => {
+  for (const [language, heading] of [['it', "Risultati dell'ultimo ciclo"], ['it-IT', "Risultati dell'ultimo ciclo"],
+    ['IT-ch', "Risultati dell'ultimo ciclo"], ['en-GB', 'Results of the last cycle'], ['de', 'Results of the last cycle'],
+    ['', 'Results of the last cycle'], [undefined, 'Results of the last cycle'], ['ita', 'Results of the last cycle']]) {
+    assert.equal(panelWords(language).heading, heading, String(language));
+  }
+  assert.equal(Object.keys(panelWords('it')).join(), Object.keys(panelWords('en')).join(), 'the same words in both');
+});
