@@ -363,7 +363,7 @@ let starting = false;
 let retry = null;   // { lines, failed }: what a try again types, after a typo ended a run
 
 // Everything written so far has reached the screen's buffer.
-const flushed = () => new Promise((resolve) => terminal.write('', resolve));
+const flushed = () => new Promise((resolve) => terminal.write('', () => resolve(undefined)));
 
 function setControls() {
   newRunButton.disabled = running || starting;

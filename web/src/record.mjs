@@ -135,6 +135,7 @@ export const csvHeader = ['run', 'cycle', 'row', 'position', 'value', 'flagged_a
  * @param {{ run: number, cycle: Cycle }[]} cycles
  */
 export function recordCsv(cycles) {
+  /** @type {(string | number)[][]} */
   const rows = [csvHeader];
   for (const { run, cycle } of cycles) {
     /** @type {Map<number, number>} */

@@ -309,7 +309,7 @@ const style = `
 `;
 
 /**
- * @param {Uint8Array | string} contents
+ * @param {BlobPart} contents
  * @param {string} type
  * @param {string} name
  */
@@ -359,7 +359,7 @@ export class ResultsPanel {
     this.#saveCsv = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id: 'save-record-csv', title: w.saveTitle }, w.saveCsv));
     this.#saveJson.disabled = true;
     this.#saveCsv.disabled = true;
-    this.#saveJson.addEventListener('click', () => download(this.#store.bytes(), 'application/jsonl', `${stamp(new Date())}.jsonl`));
+    this.#saveJson.addEventListener('click', () => download(/** @type {Uint8Array<ArrayBuffer>} */ (this.#store.bytes()), 'application/jsonl', `${stamp(new Date())}.jsonl`));
     this.#saveCsv.addEventListener('click', () => download(this.#store.csv(), 'text/csv', `${stamp(new Date())}.csv`));
     save.append(this.#saveJson, this.#saveCsv);
     section.append(this.#view, save);
