@@ -503,6 +503,8 @@ const page = {
   // The record of every cycle of this page, as the program wrote it, and as CSV.
   recordText: () => new TextDecoder().decode(results.store.bytes()),
   recordCsv: () => results.store.csv(),
+  // The program is started so that it keeps its record.
+  recording: () => moduleReady.then(opensFiles),
   results,
   // Runs the module on `input` with no terminal and no screen: each read takes one line
   // (a Promise per read when `suspending`, as at the console). Returns the status, the
