@@ -9,7 +9,8 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { runProgram, missingImports } from '../src/runner.mjs';
+import { runProgram, missingImports, opensFiles } from '../src/runner.mjs';
+import { parseCycle } from '../src/record.mjs';
 import { TerminalConsole, Interrupted } from '../src/console.mjs';
 import { Transcript } from '../src/transcript.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
@@ -34,7 +35,7 @@ function slowInput(bytes, most) {
   };
 }
 
-async function run(input, read) {
+async function run(input, read, more = {}) {
   const out = [];
   const err = [];
   const status = await runProgram(module, {
@@ -42,6 +43,7 @@ async function run(input, read) {
     read: read(input),
     stdout: (b) => out.push(Buffer.from(b)),
     stderr: (b) => err.push(Buffer.from(b)),
+    ...more,
   });
   return { status, out: Buffer.concat(out), err: Buffer.concat(err) };
 }
@@ -110,4 +112,50 @@ test('at the console: a 140-character line, end of input, Ctrl-C', { skip }, asy
   const interrupted = await atConsole('6\r10.0\x03');
   assert.equal(interrupted.status, 'interrupted');
   assert.deepEqual(interrupted.lines.slice(-2), ['DELLE OSSERVAZIONI....', '10.0^C']);
+});
+
+// The page's way of keeping the record: the program started with --record and a file in
+// the host's preopened directory "/record".
+const recordSkip = skip || (opensFiles(module) ? false : 'this module keeps no record (it opens no files)');
+
+test('with the page\'s --record, every session keeps its bytes and status, and each completed cycle is one record line', { skip: recordSkip }, async () => {
+  const names = readdirSync(sessions).filter((n) => n.endsWith('.in')).map((n) => n.slice(0, -3));
+  for (const name of names) {
+    const file = (ext) => readFileSync(join(sessions, `${name}.${ext}`));
+    const written = [];
+    const got = await run(file('in'), (bytes) => slowInput(bytes, 4096), {
+      args: ['testg', '--record', '/record/testg.jsonl'],
+      directory: { name: '/record', write: (f, b) => written.push([f, Buffer.from(b)]) },
+    });
+    assert.equal(got.status, Number(file('status').toString().trim()), name);
+    assert.ok(got.out.equals(file('out')), `${name} standard output`);
+    assert.ok(got.err.equals(file('err')), `${name} standard error`);
+    assert.ok(written.every(([f]) => f === 'testg.jsonl'), name);
+    const text = Buffer.concat(written.map(([, b]) => b)).toString();
+    const lines = text === '' ? [] : text.split('\n');
+    if (lines.length > 0) assert.equal(lines.pop(), '', `${name}: the record ends with a line feed`);
+    // One line per write, each a whole cycle, numbered from 1.
+    assert.equal(written.length, lines.length, `${name}: one write per cycle`);
+    const cycles = lines.map(parseCycle);
+    assert.deepEqual(cycles.map((c) => c.cycle), cycles.map((_, i) => i + 1), name);
+    // The screen shows the whole sample's summary as the record says it does.
+    const screen = file('out').toString();
+    for (const c of cycles) {
+      for (const k of ['M', 'VAR', 'EQM', 'EQMM']) assert.ok(screen.includes(c.summary[k].screen), `${name} cycle ${c.cycle} ${k}`);
+    }
+  }
+});
+
+test('the road\'s record through the page\'s host: the sample as typed, 10.5 flagged at step 1, the purged estimate', { skip: recordSkip }, async () => {
+  const written = [];
+  await run(readFileSync(join(sessions, 'road.in')), (bytes) => slowInput(bytes, 7), {
+    args: ['testg', '--record', '/record/testg.jsonl'],
+    directory: { name: '/record', write: (_f, b) => written.push(Buffer.from(b)) },
+  });
+  const [cycle] = Buffer.concat(written).toString().trimEnd().split('\n').map(parseCycle);
+  assert.deepEqual(cycle.sample.map((o) => [o.position, o.value]),
+    [[1, '10.02'], [2, '10.05'], [3, '9.98'], [4, '10.01'], [5, '10.5'], [6, '9.99']]);
+  assert.deepEqual(cycle.steps.map((s) => [s.n, s.candidate.position, s.flagged]), [[6, 5, true], [5, 2, false]]);
+  assert.deepEqual([cycle.verdict, cycle.estimate.n, cycle.estimate.M.screen, cycle.estimate.EQMM.screen],
+    ['purged', 5, '10.010000000000000', '1.224744871391592E-002']);
 });
