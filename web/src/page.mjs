@@ -402,6 +402,7 @@ async function startRun(replay = null) {
     const module = await moduleReady;
     // A program that can open files keeps its record of each cycle for the results panel.
     const recording = opensFiles(module) ? results.recording(page.runs + 1) : { args: [] };
+    if (!opensFiles(module)) results.unavailable();
     const io = { ...session.io(), ...recording, args: ['testg', ...recording.args] };
     const status = await runProgram(module, firstPromptWatched(io));
     ending = { text: words.ended(status), status };

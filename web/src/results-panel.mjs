@@ -18,6 +18,7 @@ const words = {
   en: {
     heading: 'Results of the last cycle',
     empty: 'Once a cycle is complete, its sample and its test are drawn here.',
+    unavailable: 'This build of the program keeps no record of its cycles, so nothing is drawn here.',
     cycle: (c, run) => `Run ${run}, cycle ${c.cycle}: N = ${c.N}, level ${c.level}`,
     observations: 'observations',
     step: (i, n) => `step ${i} (n = ${n})`,
@@ -40,6 +41,7 @@ const words = {
   it: {
     heading: "Risultati dell'ultimo ciclo",
     empty: 'Quando un ciclo è completo, qui si vedono il suo campione e il suo test.',
+    unavailable: 'Questa versione del programma non registra i suoi cicli: qui non si vede nulla.',
     cycle: (c, run) => `Esecuzione ${run}, ciclo ${c.cycle}: N = ${c.N}, livello ${c.level}`,
     observations: 'osservazioni',
     step: (i, n) => `passo ${i} (n = ${n})`,
@@ -55,8 +57,8 @@ const words = {
       lost: 'Il campione epurato perderebbe significatività: nessuna stima.',
     },
     figure: (c) => `Grafico a punti delle ${c.N} osservazioni del ciclo ${c.cycle}`,
-    saveJson: 'Salva il record (JSON Lines)',
-    saveCsv: 'Salva il record (CSV)',
+    saveJson: 'Salva i risultati (JSON Lines)',
+    saveCsv: 'Salva i risultati (CSV)',
     saveTitle: 'tutti i cicli completati in questa pagina',
   },
 };
@@ -303,9 +305,9 @@ const style = `
 @media (max-width: 30em) { #results table.steps { font-size: 0.7em; } }
 #results .flagged { color: #ff8080; }
 #results .save { display: flex; flex-wrap: wrap; gap: 0.5em; margin-top: 0.6em; }
-#results button { font: inherit; background: #1e252c; color: inherit; border: 1px solid #3a424c;
-                  border-radius: 4px; padding: 0.25em 0.8em; cursor: pointer; white-space: nowrap; }
-#results button:disabled { opacity: 0.4; cursor: default; }
+#results button { font: inherit; background: #1e252c; color: inherit; border: 1px solid #56606c;
+                  border-radius: 4px; padding: 0.25em 0.7em; cursor: pointer; white-space: nowrap; }
+#results button:disabled { color: #8a939c; border-color: #3a424c; cursor: default; }
 `;
 
 /**
@@ -393,6 +395,11 @@ export class ResultsPanel {
     const before = this.#store.cycles.length;
     this.#store.write(bytes, run);
     if (this.#store.cycles.length !== before) this.#show();
+  }
+
+  // The program in this page keeps no record.
+  unavailable() {
+    if (this.#store.last === null) this.#view.replaceChildren(html('p', { class: 'empty' }, this.#words.unavailable));
   }
 
   // A run ended.
