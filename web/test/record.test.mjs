@@ -1,6 +1,7 @@
 // The record as the page keeps and reads it: the lines the program writes (format
-// "testg-record/1"), here a line made by hand from the format with the road session's
-// values (test/fixtures/road.jsonl), and cycles derived from it.
+// "testg-record/1"): the road session's line as the program writes it
+// (test/fixtures/road.jsonl, checked against the program in runner.test.mjs), and cycles
+// derived from it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -107,7 +108,7 @@ test('CSV: a header, a row per observation with the step that flagged it, a row 
     [run, cycle, 'estimate', '', '', '', '0.05', ...estimate],
   ];
   assert.deepEqual(rows.slice(1), [
-    ...expected('1', '1', ['5', '10.01', '0.01224744871391592', 'purged']),
+    ...expected('1', '1', ['5', '10.01', '0.012247448713915919', 'purged']),
     ...expected('3', '2', ['', '', '', 'lost']),
   ]);
   // A flag at the second step of a purge is that step's.
@@ -132,7 +133,7 @@ test('the drawing: each step tests the sample less what earlier steps flagged, w
   const [first, second] = g.steps;
   assert.ok(Math.abs(first.limits[1] - (10.091666666666667 + 1.822 * 0.20153577019146415)) < 1e-12);
   assert.ok(Math.abs(second.band[0] - (10.01 - 0.02738612787525837)) < 1e-12);
-  assert.deepEqual(g.estimate.interval, [10.01 - 0.01224744871391592, 10.01 + 0.01224744871391592]);
+  assert.deepEqual(g.estimate.interval, [10.01 - 0.012247448713915919, 10.01 + 0.012247448713915919]);
   const inside = [...first.limits, ...second.limits, 9.98, 10.5, ...g.estimate.interval];
   assert.ok(inside.every((v) => v > g.lo && v < g.hi), `${g.lo} .. ${g.hi}`);
   // The 10.5 lies past step 1's upper limit, as a flagged value does.

@@ -152,7 +152,10 @@ test('the road\'s record through the page\'s host: the sample as typed, 10.5 fla
     args: ['testg', '--record', '/record/testg.jsonl'],
     directory: { name: '/record', write: (_f, b) => written.push(Buffer.from(b)) },
   });
-  const [cycle] = Buffer.concat(written).toString().trimEnd().split('\n').map(parseCycle);
+  const text = Buffer.concat(written).toString();
+  // The page's tests draw this line (test/fixtures/road.jsonl) where no program runs.
+  assert.equal(text, readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'fixtures/road.jsonl'), 'utf8'));
+  const [cycle] = text.trimEnd().split('\n').map(parseCycle);
   assert.deepEqual(cycle.sample.map((o) => [o.position, o.value]),
     [[1, '10.02'], [2, '10.05'], [3, '9.98'], [4, '10.01'], [5, '10.5'], [6, '9.99']]);
   assert.deepEqual(cycle.steps.map((s) => [s.n, s.candidate.position, s.flagged]), [[6, 5, true], [5, 2, false]]);
