@@ -22,6 +22,14 @@ export const recordFormat = 'testg-record/1';
  * @property {boolean} flagged
  */
 /**
+ * @typedef {object} FirstTest  the test at size N, at both levels
+ * @property {number} n
+ * @property {Observation} candidate
+ * @property {RecordNumber} G
+ * @property {{ '0.05': RecordNumber, '0.01': RecordNumber }} critical
+ * @property {{ '0.05': boolean, '0.01': boolean }} reaches
+ */
+/**
  * @typedef {object} Cycle
  * @property {string} format
  * @property {number} cycle
@@ -29,7 +37,7 @@ export const recordFormat = 'testg-record/1';
  * @property {string} level
  * @property {Observation[]} sample
  * @property {Summary} summary
- * @property {object | null} first_test
+ * @property {FirstTest | null} first_test
  * @property {Step[]} steps
  * @property {Observation[]} flagged
  * @property {'none' | 'purged' | 'lost'} verdict

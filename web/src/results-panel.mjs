@@ -34,6 +34,9 @@ const words = {
       lost: 'The purged sample would lose significance: no estimate.',
     },
     figure: (c) => `Strip plot of the ${c.N} observations of cycle ${c.cycle}`,
+    firstTest: 'Whole sample, both levels:',
+    reaches: (level, critical, reached) => `G_crit ${level} = ${critical} ${reached ? '(reached)' : '(not reached)'}`,
+    noSpread: 'Whole sample without spread (E.Q.M. = 0): nothing to test.',
     saveJson: 'Save record (JSON Lines)',
     saveCsv: 'Save record (CSV)',
     saveTitle: 'every cycle completed in this page',
@@ -57,6 +60,9 @@ const words = {
       lost: 'Il campione epurato perderebbe significatività: nessuna stima.',
     },
     figure: (c) => `Grafico a punti delle ${c.N} osservazioni del ciclo ${c.cycle}`,
+    firstTest: 'Campione intero, ai due livelli:',
+    reaches: (level, critical, reached) => `G_crit ${level} = ${critical} ${reached ? '(raggiunto)' : '(non raggiunto)'}`,
+    noSpread: 'Campione intero senza dispersione (E.Q.M. = 0): nulla da testare.',
     saveJson: 'Salva i risultati (JSON Lines)',
     saveCsv: 'Salva i risultati (CSV)',
     saveTitle: 'tutti i cicli completati in questa pagina',
@@ -295,7 +301,7 @@ const style = `
 #results .limit { stroke: #e0b050; stroke-width: 1.5; }
 #results .estimate { stroke: #8fd18f; stroke-width: 2; }
 #results .estimate-mean { fill: #8fd18f; }
-#results .legend { color: #aab4be; font-size: 0.85em; }
+#results .legend, #results .first-test { color: #aab4be; font-size: 0.85em; }
 #results .number { font-family: monospace; white-space: nowrap; }
 #results .table-box { overflow-x: auto; }
 #results table.steps { border-collapse: collapse; font-size: 0.8em; font-family: monospace; }
@@ -419,6 +425,16 @@ export class ResultsPanel {
       estimate.append(html('span', { class: 'number' }, e.M.screen), ' ', html('span', { class: 'number' }, `+/- ${e.EQMM.screen}`),
         ' ', html('span', { class: 'number' }, `(n = ${e.n})`));
     }
+    const first = html('p', { class: 'first-test' });
+    const t = cycle.first_test;
+    if (t === null) {
+      first.textContent = w.noSpread;
+    } else {
+      first.append(`${w.firstTest} `, html('span', { class: 'number' }, `#${t.candidate.position} G = ${t.G.screen}`));
+      for (const level of /** @type {const} */ (['0.05', '0.01'])) {
+        first.append('; ', html('span', { class: 'number' }, w.reaches(level, t.critical[level].screen, t.reaches[level])));
+      }
+    }
     const tableBox = html('div', { class: 'table-box' });
     tableBox.append(stepTable(cycle, w));
     this.#view.replaceChildren(
@@ -426,6 +442,7 @@ export class ResultsPanel {
       drawCycle(cycle, w),
       html('p', { class: 'legend' }, w.legend),
       estimate,
+      first,
       tableBox,
     );
     this.#saveJson.disabled = false;
