@@ -1,5 +1,4 @@
-// What build-page.mjs puts before the page's modules: the module in base64 and the
-// terminal emulator's class.
-declare const TESTG_WASM_BASE64: string;
+// What the page's loader (page.html) and build-page.mjs give the page's modules: the
+// terminal emulator's class, and the module being compiled.
 declare const Terminal: typeof import('@xterm/xterm').Terminal;
-interface Window { testg: unknown }
+interface Window { testg: unknown; testgModule: Promise<WebAssembly.Module> }

@@ -114,18 +114,33 @@ accepted lines typed in again: go on from the line that failed.</p>
 E.Q.M.M. that of the mean. The level is the probability of flagging a gross error where there is none.</p>`,
 };
 
-const element = (id) => document.getElementById(id);
+/**
+ * The page's element of this id, of the kind page.html gives it.
+ * @template {HTMLElement} [T=HTMLElement]
+ * @param {string} id
+ * @returns {T}
+ */
+const element = (id) => /** @type {T} */ (document.getElementById(id));
 const statusText = element('status');
 const results = new ResultsPanel(element('results'), navigator.language);
 const hint = element('hint');
+/** @type {HTMLButtonElement} */
 const newRunButton = element('new-run');
+/** @type {HTMLButtonElement} */
 const tryAgainButton = element('try-again');
+/** @type {HTMLButtonElement} */
 const pasteButton = element('paste-column');
+/** @type {HTMLButtonElement} */
 const saveButton = element('save');
+/** @type {HTMLDetailsElement} */
 const help = element('help');
+/** @type {HTMLInputElement} */
 const screenReader = element('screen-reader');
+/** @type {HTMLDialogElement} */
 const pastePanel = element('paste-panel');
+/** @type {HTMLTextAreaElement} */
 const pasteText = element('paste-text');
+/** @type {HTMLInputElement} */
 const pasteCommas = element('paste-commas');
 const pasteLinesList = element('paste-lines');
 
@@ -133,9 +148,11 @@ function putWords() {
   document.querySelector('header').lang = words.lang;
   hint.lang = words.lang;
   pastePanel.lang = words.lang;
-  for (const [button, label, title] of [[newRunButton, words.newRun, words.newRunTitle],
+  /** @type {[HTMLButtonElement, string, string][]} */
+  const labels = [[newRunButton, words.newRun, words.newRunTitle],
     [tryAgainButton, words.tryAgain, words.tryAgainTitle], [pasteButton, words.paste, words.pasteTitle],
-    [saveButton, words.save, words.saveTitle]]) {
+    [saveButton, words.save, words.saveTitle]];
+  for (const [button, label, title] of labels) {
     button.textContent = label;
     button.title = title;
   }
@@ -306,7 +323,7 @@ function showPasteLines(note = '') {
   const commas = lines.filter((line) => withDecimalPoint(line) !== line).length;
   element('paste-note').textContent = [note, words.pasteCount(lines.length), commas > 0 ? words.pasteCommaNote(commas) : '']
     .filter(Boolean).join(' ');
-  element('paste-type').disabled = lines.length === 0 || !running;
+  /** @type {HTMLButtonElement} */ (element('paste-type')).disabled = lines.length === 0 || !running;
 }
 
 pasteButton.addEventListener('click', () => openPastePanel());
