@@ -124,7 +124,7 @@ export class TerminalConsole {
   read(room) {
     if (this.#delivered !== null) return this.#take(room);
     if (this.#recall !== null && this.#next === this.#keys.length) {
-      this.#editor.history.push(this.#recall);
+      this.#editor.remember(this.#recall);
       this.#recall = null;
     }
     this.#editor.begin(this.#column % this.#terminal.cols);
@@ -148,7 +148,7 @@ export class TerminalConsole {
     }
   }
 
-  /** @param {{ end: string, text?: string }} ended */
+  /** @param {import('./line-editor.mjs').LineEnd} ended */
   #end(ended) {
     const { room, resolve, reject } = /** @type {WaitingRead} */ (this.#waiting);
     this.#waiting = null;
@@ -174,7 +174,7 @@ export class TerminalConsole {
         reject(new Interrupted());
         break;
       default:
-        reject(new Error(`the line editor ended a line as ${ended.end}`));
+        reject(new Error(`the line editor ended a line as ${/** @type {{ end: string }} */ (ended).end}`));
     }
   }
 

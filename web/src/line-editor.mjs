@@ -53,27 +53,64 @@ const keyNames = new Map([
   ['\x15', 'kill-line'],
 ]);
 
+/** @typedef {{ end: 'line' | 'partial', text: string } | { end: 'end-of-input' | 'interrupt' }} LineEnd */
+
 export class LineEditor {
-  // hold(text): true when the line is held back at its first typed Enter.
+  #columns;
+  #write;
+  #hold;
+  /** @type {string[]} the lines typed in this run, oldest first */
+  #history = [];
+  #start = 0;
+  /** @type {string[]} */
+  #text = [];
+  #cursor = 0;
+  #physical = 0;
+  #pendingWrap = false;
+  #browsing = 0;
+  /** @type {string[]} */
+  #draft = [];
+  /** @type {string | null} */
+  #held = null;
+  #refused = false;
+
+  /**
+   * hold(text): true when the line is held back at its first typed Enter.
+   * @param {{ columns: number, write: (text: string) => void, hold?: ((text: string) => boolean) | null }} options
+   */
   constructor({ columns, write, hold = null }) {
-    this.columns = columns;
-    this.write = write;
-    this.hold = hold;
-    this.history = [];
+    this.#columns = columns;
+    this.#write = write;
+    this.#hold = hold;
+    this.#history = [];
     this.begin(0);
   }
 
-  // A read starts with an empty line at `startColumn` of the cursor's row.
+  /** A line for Up to bring back, as if typed before. @param {string} line */
+  remember(line) {
+    this.#history.push(line);
+  }
+
+  // The line as it stands, and where the next character goes in it.
+  get line() {
+    return this.#text.join('');
+  }
+
+  get cursor() {
+    return this.#cursor;
+  }
+
+  /** A read starts with an empty line at `startColumn` of the cursor's row. @param {number} startColumn */
   begin(startColumn) {
-    this.start = startColumn;
-    this.text = [];        // the line, one character per cell
-    this.cursor = 0;       // where the next character goes, 0 to text.length
-    this.physical = this.start; // offset of the terminal's cursor from the row's start
-    this.pendingWrap = false;   // the cursor sits past the last column, before wrapping
-    this.browsing = this.history.length; // history entry shown, or history.length: own line
-    this.draft = [];       // the line being typed, kept while browsing the history
-    this.held = null;      // the text held back at the last typed Enter
-    this.refused = false;  // a key was refused since the last accepted one (one bell for all)
+    this.#start = startColumn;
+    this.#text = [];        // the line, one character per cell
+    this.#cursor = 0;       // where the next character goes, 0 to text.length
+    this.#physical = this.#start; // offset of the terminal's cursor from the row's start
+    this.#pendingWrap = false;   // the cursor sits past the last column, before wrapping
+    this.#browsing = this.#history.length; // history entry shown, or history.length: own line
+    this.#draft = [];       // the line being typed, kept while browsing the history
+    this.#held = null;      // the text held back at the last typed Enter
+    this.#refused = false;  // a key was refused since the last accepted one (one bell for all)
   }
 
   // Handles one key. Returns null while the line goes on, or how the read ends:
@@ -81,143 +118,144 @@ export class LineEditor {
   //   { end: 'partial', text }        Ctrl-D after some text: the text alone is delivered
   //   { end: 'end-of-input' }         Ctrl-D on an empty line
   //   { end: 'interrupt' }            Ctrl-C
+  /** @param {string} key @returns {LineEnd | null} */
   key(key) {
     switch (keyNames.get(key)) {
       case 'enter': {
-        const typed = this.text.join('');
-        if (key === '\r' && this.hold !== null && typed !== this.held && this.hold(typed)) {
-          this.held = typed;
+        const typed = this.#text.join('');
+        if (key === '\r' && this.#hold !== null && typed !== this.#held && this.#hold(typed)) {
+          this.#held = typed;
           return null;
         }
-        this.moveTo(this.text.length);
-        this.write('\r\n');
-        const text = this.text.join('');
-        if (text !== '' && text !== this.history.at(-1)) this.history.push(text);
+        this.#moveTo(this.#text.length);
+        this.#write('\r\n');
+        const text = this.#text.join('');
+        if (text !== '' && text !== this.#history.at(-1)) this.#history.push(text);
         return { end: 'line', text };
       }
       case 'end-of-input':
-        if (this.text.length === 0) return { end: 'end-of-input' };
-        this.moveTo(this.text.length);
-        return { end: 'partial', text: this.text.join('') };
+        if (this.#text.length === 0) return { end: 'end-of-input' };
+        this.#moveTo(this.#text.length);
+        return { end: 'partial', text: this.#text.join('') };
       case 'interrupt':
-        this.moveTo(this.text.length);
-        this.write('^C\r\n');
+        this.#moveTo(this.#text.length);
+        this.#write('^C\r\n');
         return { end: 'interrupt' };
       case 'backspace':
-        if (this.cursor > 0) this.remove(this.cursor - 1);
+        if (this.#cursor > 0) this.#remove(this.#cursor - 1);
         return null;
       case 'delete':
-        if (this.cursor < this.text.length) this.remove(this.cursor);
+        if (this.#cursor < this.#text.length) this.#remove(this.#cursor);
         return null;
       case 'left':
-        this.cursor = Math.max(0, this.cursor - 1);
-        this.moveTo(this.cursor);
+        this.#cursor = Math.max(0, this.#cursor - 1);
+        this.#moveTo(this.#cursor);
         return null;
       case 'right':
-        this.cursor = Math.min(this.text.length, this.cursor + 1);
-        this.moveTo(this.cursor);
+        this.#cursor = Math.min(this.#text.length, this.#cursor + 1);
+        this.#moveTo(this.#cursor);
         return null;
       case 'home':
-        this.cursor = 0;
-        this.moveTo(0);
+        this.#cursor = 0;
+        this.#moveTo(0);
         return null;
       case 'end':
-        this.cursor = this.text.length;
-        this.moveTo(this.cursor);
+        this.#cursor = this.#text.length;
+        this.#moveTo(this.#cursor);
         return null;
       case 'up':
-        if (this.browsing > 0) this.show(this.browsing - 1);
+        if (this.#browsing > 0) this.#show(this.#browsing - 1);
         return null;
       case 'down':
-        if (this.browsing < this.history.length) this.show(this.browsing + 1);
+        if (this.#browsing < this.#history.length) this.#show(this.#browsing + 1);
         return null;
       case 'kill-line':
-        this.replace([]);
+        this.#replace([]);
         return null;
       default:
-        if (isTyped(key)) this.insert(key);
+        if (isTyped(key)) this.#insert(key);
         return null;
     }
   }
 
-  insert(character) {
-    if (this.text.length >= maxLineLength) {
-      if (!this.refused) this.write('\x07');
-      this.refused = true;
+  #insert(character) {
+    if (this.#text.length >= maxLineLength) {
+      if (!this.#refused) this.#write('\x07');
+      this.#refused = true;
       return;
     }
-    this.refused = false;
-    this.text.splice(this.cursor, 0, character);
-    this.paint(this.cursor, 0);
-    this.cursor++;
-    this.moveTo(this.cursor);
+    this.#refused = false;
+    this.#text.splice(this.#cursor, 0, character);
+    this.#paint(this.#cursor, 0);
+    this.#cursor++;
+    this.#moveTo(this.#cursor);
   }
 
-  remove(index) {
-    this.text.splice(index, 1);
-    this.cursor = index;
-    this.moveTo(index);
-    this.paint(index, 1);
-    this.moveTo(index);
+  #remove(index) {
+    this.#text.splice(index, 1);
+    this.#cursor = index;
+    this.#moveTo(index);
+    this.#paint(index, 1);
+    this.#moveTo(index);
   }
 
   // Shows history entry `index` (history.length: the line that was being typed).
-  show(index) {
-    if (this.browsing === this.history.length) this.draft = this.text;
-    this.browsing = index;
-    this.replace(index === this.history.length ? this.draft : [...this.history[index]]);
+  #show(index) {
+    if (this.#browsing === this.#history.length) this.#draft = this.#text;
+    this.#browsing = index;
+    this.#replace(index === this.#history.length ? this.#draft : [...this.#history[index]]);
   }
 
-  replace(characters) {
-    const old = this.text.length;
-    this.moveTo(0);
-    this.text = [...characters];
-    this.paint(0, Math.max(0, old - this.text.length));
-    this.cursor = this.text.length;
-    this.moveTo(this.cursor);
+  #replace(characters) {
+    const old = this.#text.length;
+    this.#moveTo(0);
+    this.#text = [...characters];
+    this.#paint(0, Math.max(0, old - this.#text.length));
+    this.#cursor = this.#text.length;
+    this.#moveTo(this.#cursor);
   }
 
   // Writes the line from `from` to its end, then `blanks` blanks over what it left.
   // The terminal's cursor must be at `from`.
-  paint(from, blanks) {
-    const shown = this.text.slice(from).map((c) => (c === '\t' ? ' ' : c)).join('');
+  #paint(from, blanks) {
+    const shown = this.#text.slice(from).map((c) => (c === '\t' ? ' ' : c)).join('');
     const written = shown + ' '.repeat(blanks);
-    this.write(written);
-    this.physical += written.length;
-    this.pendingWrap = written.length > 0 && this.physical % this.columns === 0;
+    this.#write(written);
+    this.#physical += written.length;
+    this.#pendingWrap = written.length > 0 && this.#physical % this.#columns === 0;
   }
 
   // Moves the terminal's cursor to line offset `offset` with relative moves, row first.
-  moveTo(offset) {
-    const target = this.start + offset;
-    if (target === this.physical && (!this.pendingWrap || offset === this.text.length)) return;
-    if (target % this.columns === 0 && offset > 0 && offset === this.text.length) {
+  #moveTo(offset) {
+    const target = this.#start + offset;
+    if (target === this.#physical && (!this.#pendingWrap || offset === this.#text.length)) return;
+    if (target % this.#columns === 0 && offset > 0 && offset === this.#text.length) {
       // The end of a line that fills its last row: the cell after it is on a row that
       // does not exist yet, and the terminal shows that place by writing the last
       // character again, which leaves the cursor waiting to wrap.
-      this.moveTo(offset - 1);
-      this.paint(offset - 1, 0);
+      this.#moveTo(offset - 1);
+      this.#paint(offset - 1, 0);
       return;
     }
-    const [fromRow, fromColumn] = this.cell(this.physical, this.pendingWrap);
-    const toRow = Math.floor(target / this.columns);
-    const toColumn = target % this.columns;
+    const [fromRow, fromColumn] = this.#cell(this.#physical, this.#pendingWrap);
+    const toRow = Math.floor(target / this.#columns);
+    const toColumn = target % this.#columns;
     let moves = '';
     if (toRow < fromRow) moves += `\x1b[${fromRow - toRow}A`;
     if (toRow > fromRow) moves += `\x1b[${toRow - fromRow}B`;
-    if (toColumn !== fromColumn || this.pendingWrap) {
+    if (toColumn !== fromColumn || this.#pendingWrap) {
       moves += '\r';
       if (toColumn > 0) moves += `\x1b[${toColumn}C`;
     }
-    this.write(moves);
-    this.physical = target;
-    this.pendingWrap = false;
+    this.#write(moves);
+    this.#physical = target;
+    this.#pendingWrap = false;
   }
 
   // The row (from the line's first row) and column of the terminal's cursor.
-  cell(position, pendingWrap) {
-    if (pendingWrap) return [position / this.columns - 1, this.columns - 1];
-    return [Math.floor(position / this.columns), position % this.columns];
+  #cell(position, pendingWrap) {
+    if (pendingWrap) return [position / this.#columns - 1, this.#columns - 1];
+    return [Math.floor(position / this.#columns), position % this.#columns];
   }
 }
 

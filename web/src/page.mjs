@@ -143,9 +143,14 @@ const pasteText = element('paste-text');
 /** @type {HTMLInputElement} */
 const pasteCommas = element('paste-commas');
 const pasteLinesList = element('paste-lines');
+const header = /** @type {HTMLElement} */ (document.querySelector('header'));
+/** The element inside `parent` that page.html puts there. @type {(parent: Element, selector: string) => HTMLElement} */
+const inside = (parent, selector) => /** @type {HTMLElement} */ (parent.querySelector(selector));
+/** The label's text beside a check box. @type {(input: HTMLInputElement) => Element} */
+const labelOf = (input) => /** @type {Element} */ (input.nextElementSibling);
 
 function putWords() {
-  document.querySelector('header').lang = words.lang;
+  header.lang = words.lang;
   hint.lang = words.lang;
   pastePanel.lang = words.lang;
   /** @type {[HTMLButtonElement, string, string][]} */
@@ -156,14 +161,14 @@ function putWords() {
     button.textContent = label;
     button.title = title;
   }
-  help.querySelector('summary').textContent = words.help;
-  help.querySelector('div > div').innerHTML = words.helpText;
-  screenReader.nextElementSibling.textContent = words.screenReader;
+  inside(help, 'summary').textContent = words.help;
+  inside(help, 'div > div').innerHTML = words.helpText;
+  labelOf(screenReader).textContent = words.screenReader;
   element('results').setAttribute('aria-label', words.results);
   element('paste-title').textContent = words.pasteTitleText;
   element('paste-intro').textContent = words.pasteIntro;
   element('paste-read').textContent = words.pasteRead;
-  pasteCommas.nextElementSibling.textContent = words.pasteCommas;
+  labelOf(pasteCommas).textContent = words.pasteCommas;
   element('paste-type').textContent = words.pasteType;
   element('paste-cancel').textContent = words.pasteCancel;
   pasteLinesList.setAttribute('aria-label', words.pasteLines);
@@ -186,8 +191,10 @@ const terminal = new Terminal({
 });
 const box = element('terminal');
 terminal.open(box);
-terminal.element.style.display = 'inline-block';
-terminal.element.style.verticalAlign = 'top';
+// The terminal's own element, which xterm.js makes in open() and exactly its rows high.
+const terminalScreen = /** @type {HTMLElement} */ (terminal.element);
+terminalScreen.style.display = 'inline-block';
+terminalScreen.style.verticalAlign = 'top';
 
 // The 80 columns always in view: the font follows the width, from 15 px down to 7 px,
 // and below that the terminal scrolls sideways, keeping the cursor in view. The rows fill
@@ -200,8 +207,8 @@ function fitToViewport() {
   const style = getComputedStyle(box);
   const padding = (side) => parseFloat(style[`padding${side}`]) || 0;
   const width = document.documentElement.clientWidth - padding('Left') - padding('Right');
-  const screenWidth = () => terminal.element.getBoundingClientRect().width;
-  let size = terminal.options.fontSize;
+  const screenWidth = () => terminalScreen.getBoundingClientRect().width;
+  let size = terminal.options.fontSize ?? largestFont;
   // The width is (nearly) proportional to the font size; a step or two finds the size.
   for (let step = 0; step < 6; step++) {
     const wanted = Math.max(smallestFont, Math.min(largestFont, Math.floor((size * width / screenWidth()) * 4) / 4));
@@ -213,7 +220,7 @@ function fitToViewport() {
     size -= 0.25;
     terminal.options.fontSize = size;
   }
-  const rowHeight = terminal.element.getBoundingClientRect().height / terminal.rows;
+  const rowHeight = terminalScreen.getBoundingClientRect().height / terminal.rows;
   if (!(rowHeight > 0)) return;
   const viewport = window.visualViewport;
   const visibleHeight = viewport ? viewport.height : window.innerHeight;
@@ -226,7 +233,7 @@ function fitToViewport() {
 
 function keepCursorInView() {
   if (box.scrollWidth <= box.clientWidth) return;
-  const cell = terminal.element.getBoundingClientRect().width / terminal.cols;
+  const cell = terminalScreen.getBoundingClientRect().width / terminal.cols;
   const x = terminal.buffer.active.cursorX * cell;
   if (x < box.scrollLeft || x + 2 * cell > box.scrollLeft + box.clientWidth) {
     box.scrollLeft = Math.max(0, x - box.clientWidth / 2);
@@ -247,7 +254,7 @@ window.addEventListener('resize', fitSoon);
 window.visualViewport?.addEventListener('resize', fitSoon);
 // The header's height changes with its words, and the hint comes and goes.
 const resized = new ResizeObserver(fitSoon);
-resized.observe(document.querySelector('header'));
+resized.observe(header);
 resized.observe(hint);
 terminal.onCursorMove(keepCursorInView);
 // A tap anywhere on the terminal focuses it, which brings up an on-screen keyboard.
@@ -264,7 +271,7 @@ function isPasteKey(event) {
 }
 
 // Every paste into the terminal comes here, before the terminal sees it.
-terminal.element.addEventListener('paste', (event) => {
+terminalScreen.addEventListener('paste', (event) => {
   event.preventDefault();
   event.stopImmediatePropagation();
   pasted(event.clipboardData?.getData('text/plain') ?? '');
@@ -377,7 +384,8 @@ let transcript = null;
 let session = null;
 let running = false;
 let starting = false;
-let retry = null;   // { lines, failed }: what a try again types, after a typo ended a run
+/** @type {{ lines: string[], failed: string } | null} what a try again types, after a typo ended a run */
+let retry = null;
 
 // Everything written so far has reached the screen's buffer.
 const flushed = () => new Promise((resolve) => terminal.write('', () => resolve(undefined)));
@@ -390,7 +398,10 @@ function setControls() {
   tryAgainButton.disabled = running || starting || retry === null;
 }
 
-// A new run; `replay`: lines typed in at its start, as a paste would type them.
+/**
+ * A new run; `replay`: lines typed in at its start, as a paste would type them.
+ * @param {{ lines: string[], failed: string } | null} [replay]
+ */
 async function startRun(replay = null) {
   if (running || starting) return;
   starting = true;
@@ -442,7 +453,7 @@ async function startRun(replay = null) {
   // A run that a line it could not read ended (its report, a status other than 0) can
   // be tried again from that line.
   if (ending.status !== 0 && ending.status !== null && session.lastEnd === 'line') {
-    retry = { lines: session.lines.slice(0, -1), failed: session.lines.at(-1) };
+    retry = { lines: session.lines.slice(0, -1), failed: /** @type {string} */ (session.lines.at(-1)) };
   }
   if (session.column !== 0) session.show('\r\n');
   terminal.write(statusColour);
@@ -506,7 +517,9 @@ saveButton.addEventListener('click', save);
 const page = {
   terminal,
   runs: 0,
+  /** @type {number | null | undefined} the last run's exit status, null when interrupted */
   lastStatus: undefined,
+  /** @type {number | null} when the first prompt was painted (performance.now()) */
   firstPromptAt: null,
   async screenLines() {
     await flushed();

@@ -113,7 +113,7 @@ test('edits of lines that wrap keep the screen and the cursor in step with the l
       assert.equal(editor.key(key), null);
       await screen.flushed();
       const where = JSON.stringify({ start, typed: typed.join('') });
-      const text = editor.text.join('');
+      const text = editor.line;
       assert.equal(screen.lines()[0] ?? '', ('>'.repeat(start) + text).trimEnd(), where);
       const offset = start + editor.cursor;
       // At the end of a line that fills its last row the cursor waits past the last
