@@ -1,9 +1,8 @@
 // The results panel in headless Chromium: the dots and the red marks where the record
 // says, and the two downloads equal to the record (the JSON Lines byte for byte).
 //
-// The record either comes from the program through the page's WASI host (a module that
-// keeps a record: it opens files), or, for the drawing alone, is a line made by hand
-// from the record's format (test/fixtures/road.jsonl) handed to the panel as the host
+// The record comes from the program through the page's WASI host, or, for the drawing
+// alone, is the road's line (test/fixtures/road.jsonl) handed to the panel as the host
 // hands it the program's bytes.
 //
 // TESTG_PAGE names testg.html (scripts/web-check sets it); without it these tests are
@@ -120,8 +119,6 @@ async function downloads(page) {
   }
 }
 
-const opensFiles = (page) => page.evaluate(() => window.testg.recording());
-
 test('a record line handed to the panel: dots and red marks where it says, the downloads equal to it', { skip }, async () => {
   const { page, errors } = await openPage(browser, url);
   await until(page, () => window.testg?.reading(), 'the first read');
@@ -140,13 +137,9 @@ test('a record line handed to the panel: dots and red marks where it says, the d
   assert.deepEqual(errors, []);
 });
 
-test('two runs of the road: each cycle recorded by the program reaches the panel through the host', { skip }, async (t) => {
+test('two runs of the road: each cycle recorded by the program reaches the panel through the host', { skip }, async () => {
   const { page, errors } = await openPage(browser, url);
   await until(page, () => window.testg?.reading(), 'the first read');
-  if (!(await opensFiles(page))) {
-    t.skip('this module keeps no record (it opens no files)');
-    return;
-  }
   // Run 1: the road and then a second cycle; run 2: the road again.
   await typeLines(page, [...road, '1', '3', '5', '5', '5', '0.01', '0']);
   await until(page, () => window.testg.runs >= 1, 'the end of run 1');

@@ -3,7 +3,7 @@
 // own controls (a column pasted, the help, the screen reader mode) in the browser's
 // language, Italian or English.
 
-import { runProgram, missingImports, opensFiles } from './runner.mjs';
+import { runProgram, missingImports } from './runner.mjs';
 import { lineTrap, withDecimalPoint } from './line-editor.mjs';
 import { TerminalConsole, Interrupted } from './console.mjs';
 import { Transcript } from './transcript.mjs';
@@ -428,9 +428,8 @@ async function startRun(replay = null) {
   let ending;
   try {
     const module = await moduleReady;
-    // A program that can open files keeps its record of each cycle for the results panel.
-    const recording = opensFiles(module) ? results.recording(page.runs + 1) : { args: [] };
-    if (!opensFiles(module)) results.unavailable();
+    // The program keeps its record of each cycle for the results panel.
+    const recording = results.recording(page.runs + 1);
     const io = { ...session.io(), ...recording, args: ['testg', ...recording.args] };
     const status = await runProgram(module, firstPromptWatched(io));
     ending = { text: words.ended(status), status };
@@ -534,8 +533,6 @@ const page = {
   // The record of every cycle of this page, as the program wrote it, and as CSV.
   recordText: () => new TextDecoder().decode(results.store.bytes()),
   recordCsv: () => results.store.csv(),
-  // The program is started so that it keeps its record.
-  recording: () => moduleReady.then(opensFiles),
   results,
   // Runs the module on `input` with no terminal and no screen: each read takes one line
   // (a Promise per read when `suspending`, as at the console). Returns the status, the

@@ -18,7 +18,6 @@ const words = {
   en: {
     heading: 'Results of the last cycle',
     empty: 'Once a cycle is complete, its sample and its test are drawn here.',
-    unavailable: 'This build of the program keeps no record of its cycles, so nothing is drawn here.',
     cycle: (c, run) => `Run ${run}, cycle ${c.cycle}: N = ${c.N}, level ${c.level}`,
     observations: 'observations',
     step: (i, n) => `step ${i} (n = ${n})`,
@@ -44,7 +43,6 @@ const words = {
   it: {
     heading: "Risultati dell'ultimo ciclo",
     empty: 'Quando un ciclo è completo, qui si vedono il suo campione e il suo test.',
-    unavailable: 'Questa versione del programma non registra i suoi cicli: qui non si vede nulla.',
     cycle: (c, run) => `Esecuzione ${run}, ciclo ${c.cycle}: N = ${c.N}, livello ${c.level}`,
     observations: 'osservazioni',
     step: (i, n) => `passo ${i} (n = ${n})`,
@@ -401,11 +399,6 @@ export class ResultsPanel {
     const before = this.#store.cycles.length;
     this.#store.write(bytes, run);
     if (this.#store.cycles.length !== before) this.#show();
-  }
-
-  // The program in this page keeps no record.
-  unavailable() {
-    if (this.#store.last === null) this.#view.replaceChildren(html('p', { class: 'empty' }, this.#words.unavailable));
   }
 
   // A run ended.

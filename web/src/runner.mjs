@@ -100,13 +100,3 @@ export function missingImports(module) {
     .filter((i) => i.module !== 'wasi_snapshot_preview1' || !given.has(i.name))
     .map((i) => `${i.module}.${i.name}`);
 }
-
-/**
- * Whether the module can keep a record of its cycles in a file (`--record`): it opens
- * files in a preopened directory.
- * @param {WebAssembly.Module} module
- */
-export function opensFiles(module) {
-  const names = new Set(WebAssembly.Module.imports(module).map((i) => i.name));
-  return names.has('path_open') && names.has('fd_prestat_get');
-}

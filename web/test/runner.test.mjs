@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { runProgram, missingImports, opensFiles } from '../src/runner.mjs';
+import { runProgram, missingImports } from '../src/runner.mjs';
 import { parseCycle } from '../src/record.mjs';
 import { TerminalConsole, Interrupted } from '../src/console.mjs';
 import { Transcript } from '../src/transcript.mjs';
@@ -116,9 +116,7 @@ test('at the console: a 140-character line, end of input, Ctrl-C', { skip }, asy
 
 // The page's way of keeping the record: the program started with --record and a file in
 // the host's preopened directory "/record".
-const recordSkip = skip || (opensFiles(module) ? false : 'this module keeps no record (it opens no files)');
-
-test('with the page\'s --record, every session keeps its bytes and status, and each completed cycle is one record line', { skip: recordSkip }, async () => {
+test('with the page\'s --record, every session keeps its bytes and status, and each completed cycle is one record line', { skip }, async () => {
   const names = readdirSync(sessions).filter((n) => n.endsWith('.in')).map((n) => n.slice(0, -3));
   for (const name of names) {
     const file = (ext) => readFileSync(join(sessions, `${name}.${ext}`));
@@ -146,7 +144,7 @@ test('with the page\'s --record, every session keeps its bytes and status, and e
   }
 });
 
-test('the road\'s record through the page\'s host: the sample as typed, 10.5 flagged at step 1, the purged estimate', { skip: recordSkip }, async () => {
+test('the road\'s record through the page\'s host: the sample as typed, 10.5 flagged at step 1, the purged estimate', { skip }, async () => {
   const written = [];
   await run(readFileSync(join(sessions, 'road.in')), (bytes) => slowInput(bytes, 7), {
     args: ['testg', '--record', '/record/testg.jsonl'],
