@@ -96,6 +96,15 @@ EditedText editInteger(std::int32_t value) {
 }
 
 EditedText editReal(float value, const RealFormat& format) {
+  // A conversion widens every number exactly, but a not-a-number keeps its sign and
+  // payload only on some processors (RISC-V gives its one canonical NaN): widen that by
+  // its bits, as the x87 does.
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  if ((bits & 0x7F800000U) == 0x7F800000U && (bits & 0x007FFFFFU) != 0) {
+    const std::uint64_t sign = static_cast<std::uint64_t>(bits >> 31) << 63;
+    const std::uint64_t fraction = static_cast<std::uint64_t>(bits & 0x007FFFFFU) << 29;
+    return editReal(std::bit_cast<double>(sign | kExponentMask | fraction), format);
+  }
   return editReal(static_cast<double>(value), format);
 }
 
