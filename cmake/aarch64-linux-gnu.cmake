@@ -1,15 +1,6 @@
-# Cross build for 64-bit ARM Linux with Debian's aarch64-linux-gnu toolchain; test
-# programs run under user-mode QEMU with the target's libraries.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# Cross build for 64-bit ARM Linux with Debian's aarch64-linux-gnu toolchain
+# (g++-aarch64-linux-gnu); test programs run under qemu-aarch64.
+set(TESTG_CROSS_TRIPLET aarch64-linux-gnu)
+set(TESTG_CROSS_PROCESSOR aarch64)
+set(TESTG_CROSS_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-cross.cmake)
