@@ -1,8 +1,8 @@
 # The Debian package of the program: `cpack -G DEB` in a Release build folder gives
 # testg_<version>_<architecture>.deb with /usr/bin/testg (stripped), the compressed
 # manual page and the package's documentation; its library dependencies come from
-# dpkg-shlibdeps. A cross build (cmake/aarch64-linux-gnu.cmake) gives the package of its
-# target architecture.
+# dpkg-shlibdeps. A cross build (cmake/aarch64-linux-gnu.cmake, cmake/arm-linux-gnueabihf.cmake,
+# ...) gives the package of its target architecture.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME testg)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -30,14 +30,17 @@ exactly, so every digit printed is the same on every machine.")
 
 # A cross build packages for its target: dpkg --print-architecture would name the build
 # machine's architecture. dpkg-shlibdeps then looks the libraries up as the target's, in
-# the cross toolchain's tree, where Debian's cross packages (libc6-arm64-cross, ...)
+# the cross toolchain's tree, where Debian's cross packages (libc6-armhf-cross, ...)
 # hold them; their dependency information names those packages, which on the target
 # are the ordinary libc6, libgcc-s1, libstdc++6.
 if(CMAKE_CROSSCOMPILING)
-  set(TESTG_DEB_ARCHITECTURE "")
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    set(TESTG_DEB_ARCHITECTURE arm64)
-  endif()
+  # Debian's names of the processors of the cross toolchain files.
+  set(TESTG_DEB_ARCHITECTURE_aarch64 arm64)
+  set(TESTG_DEB_ARCHITECTURE_armv7l armhf)
+  set(TESTG_DEB_ARCHITECTURE_i686 i386)
+  set(TESTG_DEB_ARCHITECTURE_s390x s390x)
+  set(TESTG_DEB_ARCHITECTURE_riscv64 riscv64)
+  set(TESTG_DEB_ARCHITECTURE "${TESTG_DEB_ARCHITECTURE_${CMAKE_SYSTEM_PROCESSOR}}")
   if(TESTG_DEB_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TESTG_DEB_ARCHITECTURE})
     list(GET CMAKE_FIND_ROOT_PATH 0 TESTG_DEB_TARGET_ROOT)
