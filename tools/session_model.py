@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # A second, independent model of one run of testg with standard input redirected, used
-# to check the golden sessions of tests/dialogue/sessions byte for byte:
+# to check the golden sessions of tests/program/sessions byte for byte:
 #
-#   python3 tools/session_model.py tests/dialogue/sessions road two_cycles ...
+#   python3 tools/session_model.py tests/program/sessions road two_cycles ...
 #
 # It shares no code with the program. The arithmetic is exact rational arithmetic
 # (fractions.Fraction) rounded to 64 significant bits after every operation and to a

@@ -16,7 +16,7 @@ import { Transcript } from '../src/transcript.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
 import { makeScreen } from './screen.mjs';
 
-const sessions = join(dirname(fileURLToPath(import.meta.url)), '../../tests/dialogue/sessions');
+const sessions = join(dirname(fileURLToPath(import.meta.url)), '../../tests/program/sessions');
 const wasmPath = process.env.TESTG_WASM;
 const skip = wasmPath ? false : 'TESTG_WASM is not set';
 const module = wasmPath ? new WebAssembly.Module(readFileSync(wasmPath)) : null;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogue/golden_sessions.h"
-#include "dialogue/program_run.h"
+#include "program/golden_sessions.h"
+#include "program/program_run.h"
 
 namespace testg::testing {
 namespace {

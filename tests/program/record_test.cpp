@@ -15,8 +15,8 @@
 #include "console/console.h"
 #include "console/memory_port.h"
 #include "dialogue/dialogue.h"
-#include "dialogue/golden_sessions.h"
-#include "dialogue/program_run.h"
+#include "program/golden_sessions.h"
+#include "program/program_run.h"
 
 #if TESTG_HAVE_NLOHMANN_JSON
 #include <nlohmann/json.hpp>

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogue/program_run.h"
+#include "program/program_run.h"
 
 namespace {
 

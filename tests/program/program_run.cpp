@@ -1,4 +1,4 @@
-#include "dialogue/program_run.h"
+#include "program/program_run.h"
 
 #include <cerrno>
 #include <chrono>

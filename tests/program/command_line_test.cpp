@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogue/program_run.h"
+#include "program/program_run.h"
 
 namespace testg::testing {
 namespace {
