@@ -40,27 +40,6 @@
 
 namespace {
 
-// Draws from SplitMix64.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : generator_(seed) {}
-  std::uint64_t next() { return generator_.next(); }
-  // A whole number from low to high, both included.
-  std::int64_t range(std::int64_t low, std::int64_t high) {
-    return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
-  }
-  bool chance(int percent) { return range(1, 100) <= percent; }
-  // 0 ≤ result < 1, from the top 53 bits of one draw.
-  double uniform() { return static_cast<double>(next() >> 11U) * 0x1.0p-53; }
-  template <typename T, std::size_t n>
-  const T& pick(const std::array<T, n>& items) {
-    return items[static_cast<std::size_t>(range(0, n - 1))];
-  }
-
- private:
-  SplitMix64 generator_;
-};
-
 // The ways a session can end, besides the normal end.
 enum class Ending {
   normal,

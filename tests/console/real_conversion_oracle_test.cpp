@@ -85,20 +85,6 @@ class Digest {
   std::uint64_t state_ = 0xCBF29CE484222325;
 };
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : generator_(seed) {}
-  std::uint64_t next() { return generator_.next(); }
-  // low ≤ result ≤ high
-  std::int64_t range(std::int64_t low, std::int64_t high) {
-    return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
-  }
-  bool chance(int percent) { return range(1, 100) <= percent; }
-
- private:
-  SplitMix64 generator_;
-};
-
 // Reports the first few mismatches in full and counts the rest.
 class MismatchLog {
  public:
