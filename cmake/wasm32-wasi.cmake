@@ -2,7 +2,8 @@
 # Debian's clang-19, lld-19, wasi-libc, libc++-19-dev-wasm32, libc++abi-19-dev-wasm32 and
 # libclang-rt-19-dev-wasm32. The program comes out as testg.wasm; a WASI host runs it
 # (web/testg-node.mjs runs it under Node). The test suite needs processes and exceptions,
-# which WASI and its C++ library lack, so it is not built here.
+# which WASI and its C++ library lack, so it is not built here; the real-conversion oracle
+# is, as a program of its own (-DTESTG_BUILD_ORACLE=ON: real_conversion_oracle.wasm CASES).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
