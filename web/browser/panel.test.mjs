@@ -159,3 +159,29 @@ test('two runs of the road: each cycle recorded by the program reaches the panel
   assert.equal(saved['.csv'].toString(), recordCsv(cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle }))));
   assert.deepEqual(errors, []);
 });
+
+test('a cycle on a panel out of sight: a header button says so and brings it into view', { skip }, async () => {
+  const { page, errors } = await openPage(browser, url);
+  // A phone: the panel goes below the terminal. (A change of isMobile reloads the page.)
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  await page.setViewport(phone);
+  await until(page, () => window.testg?.reading(), 'the first read');
+  const button = () => page.evaluate(() => {
+    const b = document.querySelector('#to-results');
+    return { hidden: b.hidden, text: b.textContent };
+  });
+  assert.equal((await button()).hidden, true, 'no button before a cycle');
+  await page.evaluate((text) => window.testg.results.written(new TextEncoder().encode(text), 1), fixture);
+  assert.deepEqual(await button(), { hidden: false, text: 'Results ↓' });
+  const top = () => page.evaluate(() => document.querySelector('#results').getBoundingClientRect().top);
+  assert.ok((await top()) >= phone.height, 'the panel starts out of sight');
+  await page.click('#to-results');
+  await until(page, () => {
+    const t = document.querySelector('#results').getBoundingClientRect().top;
+    return t >= 0 && t < window.innerHeight / 2;
+  }, 'the panel in view');
+  // A wide window puts the panel beside the terminal, in sight: the button goes.
+  await page.setViewport({ ...phone, width: 1280, height: 900 });
+  await until(page, () => document.querySelector('#to-results').hidden, 'no button beside the terminal');
+  assert.deepEqual(errors, []);
+});

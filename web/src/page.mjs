@@ -34,6 +34,7 @@ const words = italian ? {
   paste: 'Incolla colonna', pasteTitle: 'Incollare una colonna di valori, da digitare una riga per volta',
   save: 'Salva', saveTitle: 'Salvare la sessione come testo (S, a esecuzione finita)',
   help: 'Aiuto', screenReader: 'Lettore di schermo', results: 'Risultati',
+  toResults: 'Risultati ↓', toResultsTitle: "I risultati dell'ultimo ciclo, sotto il terminale",
   holds: {
     sign: (t) => `«${t.trim()}»: un segno seguito da uno spazio o da un altro segno è letto come 0, senza avviso. Scrivere il segno attaccato alle cifre (-10.5). Invio di nuovo invia la riga così com'è.`,
     comma: (t) => `«${t.trim()}»: la virgola separa i valori, ${t.trim()} sarebbe letto ${t.trim().split(',')[0]}. Usare il punto decimale (${withDecimalPoint(t).trim()}). Invio di nuovo invia la riga così com'è.`,
@@ -81,6 +82,7 @@ quello della media. Il livello è la probabilità di segnalare un errore grossol
   paste: 'Paste a column', pasteTitle: 'Paste a column of values, to be typed one line at a time',
   save: 'Save', saveTitle: 'Save the session as text (S, once the run has ended)',
   help: 'Help', screenReader: 'Screen reader', results: 'Results',
+  toResults: 'Results ↓', toResultsTitle: 'The results of the last cycle, below the terminal',
   holds: {
     sign: (t) => `"${t.trim()}": a sign followed by a blank or another sign is read as 0, with no warning. Write the sign next to the digits (-10.5). Enter again sends the line as typed.`,
     comma: (t) => `"${t.trim()}": the comma separates values, ${t.trim()} would be read as ${t.trim().split(',')[0]}. Type a decimal point (${withDecimalPoint(t).trim()}). Enter again sends the line as typed.`,
@@ -122,7 +124,7 @@ E.Q.M.M. that of the mean. The level is the probability of flagging a gross erro
  */
 const element = (id) => /** @type {T} */ (document.getElementById(id));
 const statusText = element('status');
-const results = new ResultsPanel(element('results'), navigator.language);
+const results = new ResultsPanel(element('results'), navigator.language, () => offerResults());
 const hint = element('hint');
 /** @type {HTMLButtonElement} */
 const newRunButton = element('new-run');
@@ -132,6 +134,8 @@ const tryAgainButton = element('try-again');
 const pasteButton = element('paste-column');
 /** @type {HTMLButtonElement} */
 const saveButton = element('save');
+/** @type {HTMLButtonElement} */
+const toResultsButton = element('to-results');
 /** @type {HTMLDetailsElement} */
 const help = element('help');
 /** @type {HTMLInputElement} */
@@ -156,7 +160,7 @@ function putWords() {
   /** @type {[HTMLButtonElement, string, string][]} */
   const labels = [[newRunButton, words.newRun, words.newRunTitle],
     [tryAgainButton, words.tryAgain, words.tryAgainTitle], [pasteButton, words.paste, words.pasteTitle],
-    [saveButton, words.save, words.saveTitle]];
+    [saveButton, words.save, words.saveTitle], [toResultsButton, words.toResults, words.toResultsTitle]];
   for (const [button, label, title] of labels) {
     button.textContent = label;
     button.title = title;
@@ -249,8 +253,18 @@ function fitSoon() {
     fitToViewport();
   });
 }
+// Where the panel goes below the terminal (a narrow screen), a completed cycle's results
+// are out of sight: a button in the header says so and takes the operator there.
+function offerResults() {
+  const below = resultsSection.getBoundingClientRect().top >= box.getBoundingClientRect().bottom - 1;
+  toResultsButton.hidden = results.store.last === null || !below;
+}
+const resultsSection = element('results');
+toResultsButton.addEventListener('click', () => resultsSection.scrollIntoView({ block: 'start' }));
+
 fitToViewport();
 window.addEventListener('resize', fitSoon);
+window.addEventListener('resize', offerResults);
 window.visualViewport?.addEventListener('resize', fitSoon);
 // The header's height changes with its words, and the hint comes and goes.
 const resized = new ResizeObserver(fitSoon);

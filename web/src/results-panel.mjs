@@ -343,13 +343,16 @@ export class ResultsPanel {
   #view;
   #saveJson;
   #saveCsv;
+  #shown;
 
   /**
    * @param {HTMLElement} section the panel's place in the page
    * @param {string | undefined} language the browser's language
+   * @param {() => void} [shown] called once a new cycle is on the panel
    */
-  constructor(section, language) {
+  constructor(section, language, shown = () => {}) {
     this.#section = section;
+    this.#shown = shown;
     this.#words = panelWords(language);
     const w = this.#words;
     const sheet = document.createElement('style');
@@ -398,7 +401,10 @@ export class ResultsPanel {
   written(bytes, run) {
     const before = this.#store.cycles.length;
     this.#store.write(bytes, run);
-    if (this.#store.cycles.length !== before) this.#show();
+    if (this.#store.cycles.length !== before) {
+      this.#show();
+      this.#shown();
+    }
   }
 
   // A run ended.
