@@ -173,8 +173,10 @@ test('a cycle on a panel out of sight: a header button says so and brings it int
   assert.equal((await button()).hidden, true, 'no button before a cycle');
   await page.evaluate((text) => window.testg.results.written(new TextEncoder().encode(text), 1), fixture);
   assert.deepEqual(await button(), { hidden: false, text: 'Results ↓' });
-  const top = () => page.evaluate(() => document.querySelector('#results').getBoundingClientRect().top);
-  assert.ok((await top()) >= phone.height, 'the panel starts out of sight');
+  // The terminal fills the screen to its bottom edge (whole rows leave a remainder, which
+  // its box takes), so no sliver of the panel shows.
+  await until(page, (height) => document.querySelector('#results').getBoundingClientRect().top >= height - 0.5,
+    'the panel out of sight, below the bottom edge', phone.height);
   await page.click('#to-results');
   await until(page, () => {
     const t = document.querySelector('#results').getBoundingClientRect().top;

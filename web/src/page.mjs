@@ -232,6 +232,9 @@ function fitToViewport() {
   const room = visibleHeight - top - padding('Top') - padding('Bottom');
   const rows = Math.max(fewestRows, Math.floor(room / rowHeight));
   if (rows !== terminal.rows) terminal.resize(terminal.cols, rows);
+  // Whole rows leave up to one row's height free at the bottom; the terminal's box takes
+  // it, so that a panel placed below the terminal starts just out of sight, not as a sliver.
+  box.style.minHeight = `${Math.max(0, visibleHeight - top)}px`;
   keepCursorInView();
 }
 
