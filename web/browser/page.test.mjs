@@ -323,6 +323,14 @@ async function outOfView(page, prompt, typed) {
   }, prompt, typed);
 }
 
+// Resolves once the page has painted three more frames: a resize is dispatched at a frame,
+// the page fits the terminal at the next, and the frame after it shows the fitted layout.
+const settled = (page) => page.evaluate(() => new Promise((resolve) => {
+  let frames = 3;
+  const next = () => (--frames > 0 ? requestAnimationFrame(next) : resolve());
+  requestAnimationFrame(next);
+}));
+
 const viewports = [
   { name: 'phone-390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   { name: 'phone-landscape-844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
@@ -351,6 +359,7 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
     await keys(page, ['10.02', enter, '10.0']);
     await screen(page);
     await new Promise((r) => setTimeout(r, 100));
+    await settled(page);
     const seen = await outOfView(page, observationPrompt, '10.0');
     console.log(`${viewport.name}: font ${seen.font} px, ${seen.rows} rows`);
     await page.screenshot({ path: join(shots, `${viewport.name}.png`) });
@@ -367,6 +376,7 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
       // An on-screen keyboard takes the lower half: the rows follow, the line stays in view.
       await page.setViewport({ ...viewport, height: Math.round(viewport.height / 2) });
       await new Promise((r) => setTimeout(r, 200));
+      await settled(page);
       const withKeyboard = await outOfView(page, observationPrompt, '10.0');
       if (viewport.scrolls) delete withKeyboard.out.columns;
       await page.screenshot({ path: join(shots, `${viewport.name}-keyboard.png`) });
@@ -376,6 +386,7 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
     await keys(page, [{ chord: 'Control+KeyU' }, '10,05', enter]);
     await until(page, () => !document.getElementById('hint').hidden, 'the hint');
     await new Promise((r) => setTimeout(r, 150));
+    await settled(page);
     const withHint = await outOfView(page, observationPrompt, '10,05');
     if (viewport.scrolls) delete withHint.out.columns;
     const hintBox = await page.evaluate(() => {
