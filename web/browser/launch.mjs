@@ -55,3 +55,20 @@ export async function openPage(browser, url) {
   await page.goto(url);
   return { page, requests, errors };
 }
+
+// Waits until `check` (run in the page with `args`) is true, for at most 10 seconds.
+export async function until(page, check, what, ...args) {
+  const deadline = Date.now() + 10000;
+  while (!(await page.evaluate(check, ...args))) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// Resolves once the page has painted three more frames: a resize is dispatched at a frame,
+// the page fits the terminal at the next, and the frame after it shows the fitted layout.
+export const settled = (page) => page.evaluate(() => new Promise((resolve) => {
+  let frames = 3;
+  const next = () => (--frames > 0 ? requestAnimationFrame(next) : resolve());
+  requestAnimationFrame(next);
+}));

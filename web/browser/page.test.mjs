@@ -12,7 +12,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { launch, openPage } from './launch.mjs';
+import { launch, openPage, settled, until } from './launch.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -42,14 +42,6 @@ function atPseudoTerminal(steps) {
     input: JSON.stringify(steps.map(([text, keys]) => [`${text}\n`, keys])),
   }).toString());
   return { status: result.status, lines: visibleLines(result.screen) };
-}
-
-async function until(page, test, what, ...args) {
-  const deadline = Date.now() + 10000;
-  while (!(await page.evaluate(test, ...args))) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
 }
 
 const screen = (page) => page.evaluate(() => window.testg.screenLines());
@@ -322,14 +314,6 @@ async function outOfView(page, prompt, typed) {
     return { out, view, font: window.testg.terminal.options.fontSize, rows: window.testg.terminal.rows };
   }, prompt, typed);
 }
-
-// Resolves once the page has painted three more frames: a resize is dispatched at a frame,
-// the page fits the terminal at the next, and the frame after it shows the fitted layout.
-const settled = (page) => page.evaluate(() => new Promise((resolve) => {
-  let frames = 3;
-  const next = () => (--frames > 0 ? requestAnimationFrame(next) : resolve());
-  requestAnimationFrame(next);
-}));
 
 const viewports = [
   { name: 'phone-390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },

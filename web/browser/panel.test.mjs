@@ -13,7 +13,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage } from './launch.mjs';
+import { launch, openPage, settled, until } from './launch.mjs';
 import { parseCycle, recordCsv } from '../src/record.mjs';
 
 const pagePath = process.env.TESTG_PAGE;
@@ -28,14 +28,6 @@ before(async () => {
   ({ browser, close: closeBrowser } = await launch());
 });
 after(async () => closeBrowser?.());
-
-async function until(page, check, what, ...args) {
-  const deadline = Date.now() + 10000;
-  while (!(await page.evaluate(check, ...args))) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
 
 // Types each line at the program's next read.
 async function typeLines(page, lines) {
@@ -173,10 +165,12 @@ test('a cycle on a panel out of sight: a header button says so and brings it int
   assert.equal((await button()).hidden, true, 'no button before a cycle');
   await page.evaluate((text) => window.testg.results.written(new TextEncoder().encode(text), 1), fixture);
   assert.deepEqual(await button(), { hidden: false, text: 'Results ↓' });
-  // The terminal fills the screen to its bottom edge (whole rows leave a remainder, which
+  // The button may take a second header row, and the terminal is fitted again. Once it is,
+  // the terminal fills the screen to its bottom edge (whole rows leave a remainder, which
   // its box takes), so no sliver of the panel shows.
-  await until(page, (height) => document.querySelector('#results').getBoundingClientRect().top >= height - 0.5,
-    'the panel out of sight, below the bottom edge', phone.height);
+  await settled(page);
+  const top = await page.evaluate(() => document.querySelector('#results').getBoundingClientRect().top);
+  assert.ok(top >= phone.height - 0.5, `the panel starts out of sight (its top at ${top} px)`);
   await page.click('#to-results');
   await until(page, () => {
     const t = document.querySelector('#results').getBoundingClientRect().top;

@@ -7,7 +7,7 @@
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage } from './launch.mjs';
+import { launch, openPage, settled, until } from './launch.mjs';
 
 const [pagePath, outDir] = process.argv.slice(2);
 if (!pagePath || !outDir) {
@@ -25,14 +25,6 @@ const views = [
 ];
 const road = ['6', '10.02', '10.05', '9.98', '10.01', '10.5', '9.99', '0.05'];
 
-async function until(page, check, what) {
-  const deadline = Date.now() + 10000;
-  while (!(await page.evaluate(check))) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
-
 const { browser, close } = await launch();
 try {
   for (const [name, viewport] of views) {
@@ -44,11 +36,11 @@ try {
       await page.keyboard.press('Enter');
     }
     await until(page, () => window.testg.reading() && document.querySelector('#results svg') !== null, 'the closing question and the panel');
-    await new Promise((r) => setTimeout(r, 200));
+    await settled(page);
     const cycle = join(outDir, `${name}.png`);
     await page.screenshot({ path: cycle });
     await page.evaluate(() => document.getElementById('results').scrollIntoView());
-    await new Promise((r) => setTimeout(r, 100));
+    await settled(page);
     const panel = join(outDir, `${name}-results.png`);
     await page.screenshot({ path: panel });
     const box = await page.evaluate(() => {
