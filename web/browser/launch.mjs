@@ -23,8 +23,11 @@ export function findChromium() {
   throw new Error('no Chromium found: install it (Debian: chromium) or set TESTG_CHROMIUM');
 }
 
-export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'testg-chromium-'));
+// `profile`: a profile folder of the caller's, kept after the browser closes (a browser
+// reopened on it finds what the page stored); by default a fresh one, removed.
+export async function launch({ profile = '' } = {}) {
+  const own = profile === '';
+  if (own) profile = mkdtempSync(join(tmpdir(), 'testg-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -34,7 +37,7 @@ export async function launch() {
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
   const close = async () => {
     await browser.close();
-    rmSync(profile, { recursive: true, force: true });
+    if (own) rmSync(profile, { recursive: true, force: true });
   };
   return { browser, close };
 }

@@ -9,6 +9,7 @@ import { TerminalConsole, Interrupted } from './console.mjs';
 import { Transcript } from './transcript.mjs';
 import { bufferLines } from './screen-lines.mjs';
 import { ResultsPanel } from './results-panel.mjs';
+import { installSite } from './site.mjs';
 
 // Filled in when the page is built: the terminal emulator; and by the page's loader:
 // window.testgModule, the module being compiled (a Promise of a WebAssembly.Module).
@@ -578,6 +579,12 @@ const page = {
   },
 };
 window.testg = page;
+
+// The site's service worker and the offer of a new build (nothing for the one-file page).
+page.site = installSite({
+  language: navigator.language, before: hint, shown: fitSoon,
+  busy: () => running && session.lines.length > 0,
+});
 
 const moduleReady = window.testgModule.then((module) => {
   const missing = missingImports(module);

@@ -1,0 +1,93 @@
+// The page as an installed site: where it has a web app manifest (the site's index.html,
+// not the one-file testg.html) and is served over HTTPS or from localhost, a service
+// worker keeps its files for the days with no network. A new build on the host is
+// fetched in the background and offered in a line under the header; it is taken only
+// when the operator asks, never under a run in progress.
+
+const words = {
+  it: {
+    ready: 'È pronta una nuova versione della pagina.',
+    reload: 'Ricarica',
+    reloadTitle: 'Passare alla nuova versione (la pagina si ricarica; i cicli conservati restano)',
+    busy: "Passare alla nuova versione ricarica la pagina: l'esecuzione in corso andrebbe persa (i cicli completati restano). Ricaricare ora?",
+  },
+  en: {
+    ready: 'A new version of the page is ready.',
+    reload: 'Reload',
+    reloadTitle: 'Go over to the new version (the page reloads; the cycles kept stay)',
+    busy: 'Going over to the new version reloads the page: the run in progress would be lost (completed cycles stay). Reload now?',
+  },
+};
+
+/** The build of this page's site, or null for the one-file page. */
+export function siteBuild() {
+  return document.querySelector('meta[name="testg-build"]')?.getAttribute('content') ?? null;
+}
+
+/**
+ * Registers the service worker and offers its updates, where the page is the site.
+ * @param {{ language: string | undefined, before: Element, busy: () => boolean, shown: () => void }} options
+ *   `before`: the element the offer goes before; `busy`: a run is in progress with lines typed;
+ *   `shown`: the offer has come into view (the layout below it moves)
+ * @returns {{ build: string | null, worker: Promise<ServiceWorkerRegistration | null>, offered: () => boolean }}
+ */
+export function installSite({ language, before, busy, shown }) {
+  const w = /^it\b/i.test(language ?? '') ? words.it : words.en;
+  const build = siteBuild();
+  let offered = false;
+  const state = { build, worker: Promise.resolve(/** @type {ServiceWorkerRegistration | null} */ (null)), offered: () => offered };
+  if (build === null || !('serviceWorker' in navigator) || !window.isSecureContext ||
+      !/^https?:$/.test(location.protocol)) return state;
+
+  const offer = html('p', { id: 'update', role: 'status', hidden: '' });
+  const button = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id: 'take-update', title: w.reloadTitle }));
+  button.textContent = w.reload;
+  offer.append(html('span', {}), ' ', button);
+  /** @type {HTMLElement} */ (offer.firstChild).textContent = w.ready;
+  before.before(offer);
+
+  let taking = false;
+  /** @param {ServiceWorker} waiting */
+  const show = (waiting) => {
+    offered = true;
+    if (offer.hidden) {
+      offer.hidden = false;
+      shown();
+    }
+    button.onclick = () => {
+      if (busy() && !window.confirm(w.busy)) return;
+      taking = true;
+      waiting.postMessage('take-update');
+    };
+  };
+  // The new worker has taken over at the page's asking: the page of its build.
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    if (taking) location.reload();
+  });
+  state.worker = navigator.serviceWorker.register('sw.js', { scope: './', updateViaCache: 'none' }).then((registration) => {
+    /** @param {ServiceWorker | null} worker */
+    const watch = (worker) => {
+      if (worker === null) return;
+      const installed = () => {
+        // A worker installed while another controls the page is a new build.
+        if (worker.state === 'installed' && navigator.serviceWorker.controller !== null) show(worker);
+      };
+      installed();
+      worker.addEventListener('statechange', installed);
+    };
+    watch(registration.waiting ?? registration.installing);
+    registration.addEventListener('updatefound', () => watch(registration.installing));
+    return registration;
+  }, () => null);
+  return state;
+}
+
+/**
+ * @param {string} tag
+ * @param {Record<string, string>} attributes
+ */
+function html(tag, attributes) {
+  const e = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) e.setAttribute(name, value);
+  return e;
+}
