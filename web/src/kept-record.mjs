@@ -34,16 +34,19 @@ export class KeptRecord {
       const s = storage();
       /** @type {[number, { run: number, line: string }][]} */
       const found = [];
+      let last = 0;
       for (let i = 0; i < s.length; i++) {
         const key = /** @type {string} */ (s.key(i));
         const m = cycleKey.exec(key);
         if (m === null) continue;
+        last = Math.max(last, Number(m[1]));
         const item = parseItem(s.getItem(key));
         if (item !== null) found.push([Number(m[1]), item]);
       }
       found.sort((a, b) => a[0] - b[0]);
       this.#lines = found.map(([, item]) => item);
-      this.#next = found.length > 0 ? /** @type {[number, unknown]} */ (found.at(-1))[0] + 1 : 1;
+      // After every numbered item, read or not: none is written over.
+      this.#next = last + 1;
       const since = s.getItem(sinceKey);
       this.#since = since !== null && found.length > 0 ? new Date(since) : null;
       this.#storage = s;
