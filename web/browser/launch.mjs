@@ -42,10 +42,12 @@ export async function launch({ profile = '' } = {}) {
   return { browser, close };
 }
 
-// Opens `url` in a new tab. Every request the tab makes is recorded and all but the
-// page's own are refused, so the page shows what it does offline.
-export async function openPage(browser, url) {
+// Opens `url` in a new tab, at `viewport` (puppeteer's, set before the page loads) when
+// given. Every request the tab makes is recorded and all but the page's own are refused,
+// so the page shows what it does offline.
+export async function openPage(browser, url, viewport = null) {
   const page = await browser.newPage();
+  if (viewport !== null) await page.setViewport(viewport);
   const requests = [];
   await page.setRequestInterception(true);
   page.on('request', (request) => {
