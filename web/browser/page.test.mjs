@@ -8,7 +8,7 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -323,6 +323,24 @@ const viewports = [
   // Narrower than 80 columns at the smallest font: the terminal scrolls sideways.
   { name: 'small-phone-320x568', width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true, scrolls: true },
 ];
+
+test('a page whose script cannot be unpacked says so in its status, in both languages', { skip }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'testg-broken-'));
+  try {
+    const broken = join(folder, 'testg.html');
+    const html = readFileSync(pagePath, 'utf8');
+    const packed = /const TESTG_SCRIPT_GZIP = "[^"]*";/;
+    assert.match(html, packed);
+    writeFileSync(broken, html.replace(packed, `const TESTG_SCRIPT_GZIP = "${Buffer.from('not gzip').toString('base64')}";`));
+    const at = pathToFileURL(broken).href;
+    const { page } = await openPage(browser, at);
+    await until(page, () => document.getElementById('status').textContent !== '', 'a status');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^Questo browser non può eseguire la pagina \/ this browser cannot run the page \(.+\)\.$/);
+    await page.close();
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
 
 test('at every size the 80 columns, the prompt, the typed value and the cursor are in view', { skip }, async () => {
   for (const viewport of viewports) {

@@ -48,7 +48,7 @@ export class TerminalConsole {
    * typed ahead are used up, for Up to bring back.
    * @param {Screen} terminal write(text or bytes) and cols, as an xterm.js Terminal has them
    * @param {import('./transcript.mjs').Transcript} transcript
-   * @param {{ hold?: any, readEnded?: () => void, recall?: string | null }} [options]
+   * @param {{ hold?: ((text: string) => boolean) | null, readEnded?: () => void, recall?: string | null }} [options]
    */
   constructor(terminal, transcript, { hold = null, readEnded = () => {}, recall = null } = {}) {
     this.#terminal = terminal;

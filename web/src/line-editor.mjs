@@ -16,6 +16,7 @@ export const maxLineLength = 4095;
 
 // Splits what the terminal sends into keys: an escape sequence (CSI or SS3) is one key,
 // and so is every other character.
+/** @param {string} data @returns {string[]} */
 export function splitKeys(data) {
   const keys = [];
   let i = 0;
@@ -29,7 +30,7 @@ export function splitKeys(data) {
       keys.push(data.slice(i, i + 3));
       i += 3;
     } else {
-      const code = data.codePointAt(i);
+      const code = /** @type {number} */ (data.codePointAt(i));  // i is inside data
       const key = String.fromCodePoint(code);
       keys.push(key);
       i += key.length;
@@ -178,6 +179,7 @@ export class LineEditor {
     }
   }
 
+  /** @param {string} character */
   #insert(character) {
     if (this.#text.length >= maxLineLength) {
       if (!this.#refused) this.#write('\x07');
@@ -191,6 +193,7 @@ export class LineEditor {
     this.#moveTo(this.#cursor);
   }
 
+  /** @param {number} index */
   #remove(index) {
     this.#text.splice(index, 1);
     this.#cursor = index;
@@ -200,12 +203,14 @@ export class LineEditor {
   }
 
   // Shows history entry `index` (history.length: the line that was being typed).
+  /** @param {number} index */
   #show(index) {
     if (this.#browsing === this.#history.length) this.#draft = this.#text;
     this.#browsing = index;
     this.#replace(index === this.#history.length ? this.#draft : [...this.#history[index]]);
   }
 
+  /** @param {string[]} characters */
   #replace(characters) {
     const old = this.#text.length;
     this.#moveTo(0);
@@ -217,6 +222,7 @@ export class LineEditor {
 
   // Writes the line from `from` to its end, then `blanks` blanks over what it left.
   // The terminal's cursor must be at `from`.
+  /** @param {number} from @param {number} blanks */
   #paint(from, blanks) {
     const shown = this.#text.slice(from).map((c) => (c === '\t' ? ' ' : c)).join('');
     const written = shown + ' '.repeat(blanks);
@@ -226,6 +232,7 @@ export class LineEditor {
   }
 
   // Moves the terminal's cursor to line offset `offset` with relative moves, row first.
+  /** @param {number} offset */
   #moveTo(offset) {
     const target = this.#start + offset;
     if (target === this.#physical && (!this.#pendingWrap || offset === this.#text.length)) return;
@@ -253,6 +260,7 @@ export class LineEditor {
   }
 
   // The row (from the line's first row) and column of the terminal's cursor.
+  /** @param {number} position @param {boolean} pendingWrap @returns {[number, number]} */
   #cell(position, pendingWrap) {
     if (pendingWrap) return [position / this.#columns - 1, this.#columns - 1];
     return [Math.floor(position / this.#columns), position % this.#columns];
@@ -260,9 +268,10 @@ export class LineEditor {
 }
 
 // Characters that go into the line: printable ones and TAB.
+/** @param {string} key */
 function isTyped(key) {
   if (key === '\t') return true;
-  const code = key.codePointAt(0);
+  const code = key.codePointAt(0) ?? 0;
   return key.length <= 2 && code >= 0x20 && code !== 0x7f && !(code >= 0x80 && code < 0xa0);
 }
 
@@ -272,6 +281,10 @@ function isTyped(key) {
 //   'apostrophe'  an apostrophe left open: the quoted value runs over the following lines
 //   'parenthesis' a parenthesis left open: the value runs over the following lines
 // Returns null for any other line.
+/**
+ * @param {string} text
+ * @returns {'sign' | 'comma' | 'apostrophe' | 'parenthesis' | null}
+ */
 export function lineTrap(text) {
   if (/^\s*[+-][\s+-]/.test(text) && /\S/.test(text.replace(/^\s*[+-]/, ''))) return 'sign';
   if (decimalComma.test(text)) return 'comma';
@@ -284,6 +297,7 @@ const decimalComma = /^\s*[+-]?\d+,\d+\s*$/;
 
 // A line that is one number with a decimal comma, with a decimal point instead; any other
 // line as it is.
+/** @param {string} text */
 export function withDecimalPoint(text) {
   return decimalComma.test(text) ? text.replace(',', '.') : text;
 }

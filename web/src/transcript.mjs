@@ -5,6 +5,8 @@
 // wrote keep their bytes (trailing blanks included) and the file opens as it should in
 // any editor, Windows' Notepad as well.
 
+import { timeStamp } from './save.mjs';
+
 export class Transcript {
   #startedAt;
   /** @type {string[]} */
@@ -31,9 +33,6 @@ export class Transcript {
 
   // testg-2026-03-14-093005.txt: the local date and time the run started.
   fileName() {
-    const d = this.#startedAt;
-    const two = (/** @type {number} */ n) => String(n).padStart(2, '0');
-    return `testg-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
-      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.txt`;
+    return `testg-${timeStamp(this.#startedAt)}.txt`;
   }
 }

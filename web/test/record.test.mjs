@@ -6,7 +6,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { parseCycle, RecordStore, recordCsv, csvField, csvHeader } from '../src/record.mjs';
-import { cycleGeometry, ticks, panelWords } from '../src/results-panel.mjs';
+import { cycleGeometry, ticks } from '../src/strip-plot.mjs';
+import { languageOf, pageWords, panelWords } from '../src/words.mjs';
 
 const roadLine = readFileSync(new URL('fixtures/road.jsonl', import.meta.url), 'utf8');
 const encode = (text) => new TextEncoder().encode(text);
@@ -164,11 +165,16 @@ test('ticks fall inside the range at 1, 2 or 5 times a power of ten, labelled wi
   assert.deepEqual(ticks(3, 3), []);
 });
 
-test('the panel speaks Italian to an Italian browser, English to any other', () => {
-  for (const [language, heading] of [['it', "Risultati dell'ultimo ciclo"], ['it-IT', "Risultati dell'ultimo ciclo"],
-    ['IT-ch', "Risultati dell'ultimo ciclo"], ['en-GB', 'Results of the last cycle'], ['de', 'Results of the last cycle'],
-    ['', 'Results of the last cycle'], [undefined, 'Results of the last cycle'], ['ita', 'Results of the last cycle']]) {
-    assert.equal(panelWords(language).heading, heading, String(language));
+test('the page speaks Italian to an Italian browser, English to any other, with the same words in both', () => {
+  for (const [tag, language] of [['it', 'it'], ['it-IT', 'it'], ['IT-ch', 'it'], ['en-GB', 'en'], ['de', 'en'],
+    ['', 'en'], [undefined, 'en'], ['ita', 'en']]) {
+    assert.equal(languageOf(tag), language, String(tag));
   }
-  assert.equal(Object.keys(panelWords('it')).join(), Object.keys(panelWords('en')).join(), 'the same words in both');
+  for (const words of [pageWords, panelWords]) {
+    assert.equal(Object.keys(words.it).join(), Object.keys(words.en).join());
+    assert.equal(Object.keys(words.it.holds ?? {}).join(), Object.keys(words.en.holds ?? {}).join());
+  }
+  assert.equal(panelWords.it.heading, "Risultati dell'ultimo ciclo");
+  assert.equal(pageWords.it.lang, 'it');
+  assert.equal(pageWords.en.lang, 'en');
 });

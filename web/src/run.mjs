@@ -1,0 +1,195 @@
+// The page's runs of the program at its terminal, one at a time: each with its transcript
+// and its console; what follows one (its status line, a new run, another try after a
+// typo, the session saved as text).
+
+import { runProgram } from './runner.mjs';
+import { TerminalConsole, Interrupted } from './console.mjs';
+import { Transcript } from './transcript.mjs';
+import { saveFile } from './save.mjs';
+
+const statusColour = '\x1b[36m';
+const defaultColour = '\x1b[39m';
+
+/** @typedef {{ lines: string[], failed: string }} Retry  what a try again types, after a typo ended a run */
+/** @typedef {import('./runner.mjs').RunnerIo} RunnerIo */
+
+/**
+ * @typedef {object} RunPlace  where the runs take place and what they tell
+ * @property {import('@xterm/xterm').Terminal} terminal
+ * @property {import('./words.mjs').PageWords} words
+ * @property {import('./results-panel.mjs').ResultsPanel} results the program's record of each cycle goes there
+ * @property {Promise<WebAssembly.Module>} module
+ * @property {import('./hint.mjs').Hint} hint
+ * @property {(text: string) => void} status the header's status line
+ * @property {() => void} changed the runs' state changed (the page's controls follow it)
+ * @property {() => void} ending a run is ending: what it alone used closes
+ */
+
+export class Runs {
+  #place;
+  /** @type {'starting' | 'running' | 'ended'} */
+  #phase = 'ended';
+  /** @type {Transcript | null} */
+  #transcript = null;
+  /** @type {TerminalConsole | null} */
+  #session = null;
+  /** @type {Retry | null} */
+  #retry = null;
+  /** @type {number | null | undefined} the last run's exit status, null when interrupted */
+  #lastStatus = undefined;
+  #started = 0;
+  #ended = 0;
+  /**
+   * Each run's io, as its host gives it to the program: a test hook may watch it.
+   * @type {(io: RunnerIo) => RunnerIo}
+   */
+  watchIo = (io) => io;
+
+  /** @param {RunPlace} place */
+  constructor(place) {
+    this.#place = place;
+  }
+
+  get running() {
+    return this.#phase === 'running';
+  }
+
+  // No run yet, or none since the last ended.
+  get idle() {
+    return this.#phase === 'ended';
+  }
+
+  get transcript() {
+    return this.#transcript;
+  }
+
+  get session() {
+    return this.#session;
+  }
+
+  get retry() {
+    return this.#retry;
+  }
+
+  get lastStatus() {
+    return this.#lastStatus;
+  }
+
+  // Runs that have ended, each with its status line.
+  get ended() {
+    return this.#ended;
+  }
+
+  /**
+   * Keys typed into the running program.
+   * @param {string} keys
+   */
+  input(keys) {
+    if (this.running) /** @type {TerminalConsole} */ (this.#session).input(keys);
+  }
+
+  /**
+   * A key at the terminal: the running program's, or, once a run has ended, Enter for
+   * a new run, S to save the session and R to try again.
+   * @param {string} data
+   */
+  key(data) {
+    if (this.running) {
+      this.input(data);
+    } else if (data === '\r') {
+      this.start();
+    } else if (data === 's' || data === 'S') {
+      this.save();
+    } else if (data === 'r' || data === 'R') {
+      this.tryAgain();
+    }
+  }
+
+  tryAgain() {
+    if (this.#retry !== null) this.start(this.#retry);
+  }
+
+  // The last run's session, saved as text once it has ended.
+  save() {
+    if (this.#transcript === null || !this.idle) return;
+    saveFile(this.#transcript.text(), 'text/plain', this.#transcript.fileName());
+    this.#place.terminal.focus();
+  }
+
+  /**
+   * A new run; `replay`: lines typed in at its start, as a paste would type them.
+   * @param {Retry | null} [replay]
+   */
+  async start(replay = null) {
+    if (!this.idle) return;
+    const { terminal, words, results, hint } = this.#place;
+    this.#phase = 'starting';
+    this.#place.changed();
+    // The page's first run finds a fresh terminal; any later one clears the screen.
+    if (this.#transcript !== null) {
+      await flushed(terminal);
+      terminal.reset();
+    }
+    hint.clear();
+    const transcript = new Transcript(new Date());
+    const session = new TerminalConsole(terminal, transcript, {
+      hold: (/** @type {string} */ text) => hint.hold(text),
+      readEnded: () => hint.clear(),
+      recall: replay?.failed ?? null,
+    });
+    this.#transcript = transcript;
+    this.#session = session;
+    this.#phase = 'running';
+    this.#retry = null;
+    this.#started++;
+    this.#place.changed();
+    this.#place.status(replay ? words.retrying(replay.failed) : words.running);
+    terminal.focus();
+    if (replay) session.input(replay.lines.map((line) => `${line}\n`).join(''));
+    /** @type {{ text: string, status: number | null }} */
+    let ending;
+    try {
+      const module = await this.#place.module;
+      // The program keeps its record of each cycle for the results panel.
+      const recording = results.recording(this.#started);
+      const io = { ...session.io(), ...recording, args: ['testg', ...recording.args] };
+      const status = await runProgram(module, this.watchIo(io));
+      ending = { text: words.ended(status), status };
+    } catch (error) {
+      if (!(error instanceof Interrupted)) {
+        // A browser that cannot run the module, or a fault in it: said on the screen.
+        this.#phase = 'ended';
+        this.#place.changed();
+        this.#place.status(words.cannotRun);
+        terminal.write(`\r\n\x1b[91m${String(error)}\x1b[39m\r\n`);
+        return;
+      }
+      ending = { text: words.interrupted, status: null };
+    }
+    session.discardInput();
+    results.runEnded();
+    this.#phase = 'ended';
+    this.#place.ending();
+    hint.clear();
+    // A run that a line it could not read ended (its report, a status other than 0) can
+    // be tried again from that line.
+    if (ending.status !== 0 && ending.status !== null && session.lastEnd === 'line') {
+      this.#retry = { lines: session.lines.slice(0, -1), failed: /** @type {string} */ (session.lines.at(-1)) };
+    }
+    if (session.column !== 0) session.show('\r\n');
+    terminal.write(statusColour);
+    session.show(`${this.#retry ? words.againTry(ending.text) : words.again(ending.text)}\r\n`);
+    terminal.write(defaultColour);
+    this.#place.status(this.#retry ? `${ending.text}; ${words.failed(this.#retry.failed)}` : ending.text);
+    this.#lastStatus = ending.status;
+    this.#ended++;
+    this.#place.changed();
+  }
+}
+
+/**
+ * Everything written so far has reached the terminal's buffer.
+ * @param {import('@xterm/xterm').Terminal} terminal
+ * @returns {Promise<void>}
+ */
+export const flushed = (terminal) => new Promise((resolve) => terminal.write('', () => resolve()));

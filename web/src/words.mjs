@@ -1,0 +1,179 @@
+// The page's words, Italian and English: the page's own (its controls, its status, the
+// hints on a held line, the paste panel, the help) and the results panel's. The language
+// is chosen once, from the browser's, by languageOf.
+
+import { withDecimalPoint } from './line-editor.mjs';
+
+/**
+ * The page's language for a browser language ("it-IT", "en-GB", ...): Italian for
+ * Italian, English for any other.
+ * @param {string | undefined} tag
+ * @returns {'it' | 'en'}
+ */
+export function languageOf(tag) {
+  return /^it\b/i.test(tag ?? '') ? 'it' : 'en';
+}
+
+const pageEnglish = {
+  lang: 'en',
+  starting: 'starting',
+  running: 'running: type the value asked for and press Enter',
+  ended: (/** @type {number} */ status) => `end of run, exit status ${status}`,
+  interrupted: 'run interrupted (Ctrl-C)',
+  cannotRun: 'the program cannot run in this browser',
+  again: (/** @type {string} */ text) => `--- ${text}: Enter for a new run, S to save the session ---`,
+  againTry: (/** @type {string} */ text) => `--- ${text}: R to try again, Enter for a new run, S to save ---`,
+  failed: (/** @type {string} */ line) => `the line "${line}" could not be read: Try again types the accepted lines in again`,
+  retrying: (/** @type {string} */ line) => `accepted lines typed in again; the line that failed was "${line}" (Up brings it back)`,
+  newRun: 'New run', newRunTitle: 'A new run (Enter, once the run has ended)',
+  tryAgain: 'Try again', tryAgainTitle: 'A new run with the accepted lines typed in again (R)',
+  paste: 'Paste a column', pasteTitle: 'Paste a column of values, to be typed one line at a time',
+  save: 'Save', saveTitle: 'Save the session as text (S, once the run has ended)',
+  help: 'Help', screenReader: 'Screen reader', results: 'Results',
+  toResults: 'Results ↓', toResultsTitle: 'The results of the last cycle, below the terminal',
+  holds: {
+    sign: (/** @type {string} */ t) => `"${t.trim()}": a sign followed by a blank or another sign is read as 0, with no warning. Write the sign next to the digits (-10.5). Enter again sends the line as typed.`,
+    comma: (/** @type {string} */ t) => `"${t.trim()}": the comma separates values, ${t.trim()} would be read as ${t.trim().split(',')[0]}. Type a decimal point (${withDecimalPoint(t).trim()}). Enter again sends the line as typed.`,
+    apostrophe: (/** @type {string} */ t) => `"${t.trim()}": an apostrophe opens a quoted value that runs over the following lines until it is closed: their values would be lost. Remove it, or Enter again sends the line as typed.`,
+    parenthesis: (/** @type {string} */ t) => `"${t.trim()}": an open parenthesis makes the value run over the following lines until it is closed. Remove it, or Enter again sends the line as typed.`,
+  },
+  pasteHeld: 'Some pasted lines would be read otherwise than they look: check them here before they are typed.',
+  pasteTitleText: 'Paste a column of values',
+  pasteIntro: 'One value a line, as copied from a spreadsheet. The lines are typed one at a time, as from the keyboard.',
+  pasteRead: 'Read the clipboard', pasteCommas: 'Turn decimal commas into points',
+  pasteType: 'Type these lines', pasteCancel: 'Cancel', pasteLines: 'Lines to type',
+  pasteCount: (/** @type {number} */ n) => `${n} lines to type.`,
+  pasteCommaNote: (/** @type {number} */ n) => `${n} lines have a decimal comma: the program would read only the whole part. Tick the box to use points.`,
+  pasteMore: (/** @type {number} */ n) => `… and ${n} more lines`,
+  pasteNoClipboard: 'This browser does not let the page read the clipboard: paste into the box (Ctrl+V or a long press).',
+  helpText: `<h2 style="font-size:1.05em">How to use it</h2>
+<p>The program asks one question at a time (in Italian, upper case): type the value and press <b>Enter</b>.
+First the number of observations (3 to 25), then the observations, one a line, then the significance level
+(<code>0.01</code> or <code>0.05</code>); at the end <code>1</code> for another sample, <code>0</code> to stop.</p>
+<p><b>The decimal separator is the point</b>: <code>10.02</code>. A comma separates values, so <code>10,02</code> would be read as 10:
+the page holds such a line back at the first Enter and says so; Enter again sends it as typed. The same for
+<code>- 10.5</code> or <code>--5</code> (read as 0) and for an apostrophe or a parenthesis left open.</p>
+<p><b>Keys</b>: Backspace and Delete erase, Left and Right move the cursor, Up and Down bring back the lines typed
+before, Ctrl-U erases the line. <b>Ctrl-D</b> at the start of a line is the end of input (the program ends with an error report),
+<b>Ctrl-C</b> interrupts the run. Tab moves to the page's controls.</p>
+<p><b>Paste</b>: Ctrl+V (Cmd+V), the context menu or a long press paste into the terminal; "Paste a column" shows the
+lines first and can turn decimal commas into points.</p>
+<p><b>A typo</b> (a value that cannot be read) ends the run with its report. "Try again" starts a new run with the
+accepted lines typed in again: go on from the line that failed.</p>
+<p><b>The results</b> (in Italian): M is the mean, VAR the variance, E.Q.M. the root-mean-square error of one observation,
+E.Q.M.M. that of the mean. The level is the probability of flagging a gross error where there is none.</p>`,
+};
+
+/** @typedef {typeof pageEnglish} PageWords */
+
+/** @type {PageWords} */
+const pageItalian = {
+  lang: 'it',
+  starting: 'avvio…',
+  running: 'in esecuzione: digitare il valore richiesto e premere Invio',
+  ended: (status) => `esecuzione finita (stato d'uscita ${status})`,
+  interrupted: 'esecuzione interrotta (Ctrl-C)',
+  cannotRun: 'il programma non può essere eseguito in questo browser',
+  again: (text) => `--- ${text}: Invio: nuova esecuzione, S: salva ---`,
+  againTry: (text) => `--- ${text}: R: riprova, Invio: nuova, S: salva ---`,
+  failed: (line) => `la riga «${line}» non è stata letta: Riprova ridigita le righe accettate prima`,
+  retrying: (line) => `righe accettate ridigitate; la riga non letta era «${line}» (Freccia su la richiama)`,
+  newRun: 'Nuova', newRunTitle: 'Una nuova esecuzione (Invio, a esecuzione finita)',
+  tryAgain: 'Riprova', tryAgainTitle: 'Una nuova esecuzione con le righe accettate già digitate (R)',
+  paste: 'Incolla colonna', pasteTitle: 'Incollare una colonna di valori, da digitare una riga per volta',
+  save: 'Salva', saveTitle: 'Salvare la sessione come testo (S, a esecuzione finita)',
+  help: 'Aiuto', screenReader: 'Lettore di schermo', results: 'Risultati',
+  toResults: 'Risultati ↓', toResultsTitle: "I risultati dell'ultimo ciclo, sotto il terminale",
+  holds: {
+    sign: (t) => `«${t.trim()}»: un segno seguito da uno spazio o da un altro segno è letto come 0, senza avviso. Scrivere il segno attaccato alle cifre (-10.5). Invio di nuovo invia la riga così com'è.`,
+    comma: (t) => `«${t.trim()}»: la virgola separa i valori, ${t.trim()} sarebbe letto ${t.trim().split(',')[0]}. Usare il punto decimale (${withDecimalPoint(t).trim()}). Invio di nuovo invia la riga così com'è.`,
+    apostrophe: (t) => `«${t.trim()}»: un apostrofo apre un valore tra apici che prosegue sulle righe seguenti fino alla chiusura: i valori di quelle righe andrebbero persi. Toglierlo, oppure Invio di nuovo invia la riga così com'è.`,
+    parenthesis: (t) => `«${t.trim()}»: una parentesi aperta fa proseguire il valore sulle righe seguenti fino alla chiusura. Toglierla, oppure Invio di nuovo invia la riga così com'è.`,
+  },
+  pasteHeld: 'Alcune righe incollate sarebbero lette diversamente da come appaiono: controllarle qui prima di digitarle.',
+  pasteTitleText: 'Incolla una colonna di valori',
+  pasteIntro: 'Un valore per riga, come da un foglio di calcolo. Le righe vengono digitate una alla volta, come con la tastiera.',
+  pasteRead: 'Leggi dagli appunti', pasteCommas: 'Trasforma le virgole decimali in punti',
+  pasteType: 'Digita queste righe', pasteCancel: 'Annulla', pasteLines: 'Righe da digitare',
+  pasteCount: (n) => `${n} righe da digitare.`,
+  pasteCommaNote: (n) => `${n} righe hanno la virgola decimale: il programma leggerebbe solo la parte intera. Spuntare la casella per usare il punto.`,
+  pasteMore: (n) => `… e altre ${n} righe`,
+  pasteNoClipboard: 'Il browser non permette di leggere gli appunti: incollare nella casella (Ctrl+V o tocco prolungato).',
+  helpText: `<h2 style="font-size:1.05em">Come si usa</h2>
+<p>Il programma pone una domanda alla volta (in maiuscolo): digitare il valore e premere <b>Invio</b>.
+Prima il numero di osservazioni (da 3 a 25), poi le osservazioni, una per riga, poi il livello di
+significatività (<code>0.01</code> oppure <code>0.05</code>); alla fine <code>1</code> per un altro campione, <code>0</code> per uscire.</p>
+<p><b>Il separatore decimale è il punto</b>: <code>10.02</code>. La virgola separa i valori, quindi <code>10,02</code> verrebbe letto 10:
+la pagina trattiene una riga così al primo Invio e lo segnala; Invio di nuovo la invia com'è. Lo stesso per
+<code>- 10.5</code> o <code>--5</code> (letti 0) e per un apostrofo o una parentesi lasciati aperti.</p>
+<p><b>Tasti</b>: Backspace e Canc cancellano, le frecce sinistra e destra spostano il cursore, su e giù richiamano le righe
+già digitate, Ctrl-U cancella la riga. <b>Ctrl-D</b> a inizio riga è la fine dell'input (il programma termina con un errore),
+<b>Ctrl-C</b> interrompe l'esecuzione. Tab porta ai comandi della pagina.</p>
+<p><b>Incollare</b>: Ctrl+V (Cmd+V), il menu del tasto destro o un tocco prolungato incollano nel terminale; «Incolla colonna»
+mostra prima le righe e può trasformare le virgole decimali in punti.</p>
+<p><b>Un errore di battitura</b> (un valore che non si legge) termina l'esecuzione con il suo messaggio. «Riprova» apre una nuova
+esecuzione con le righe già accettate ridigitate: si riprende dalla riga sbagliata.</p>
+<p><b>I risultati</b>: M è la media, VAR la varianza, E.Q.M. l'errore quadratico medio di una osservazione, E.Q.M.M.
+quello della media. Il livello è la probabilità di segnalare un errore grossolano dove non c'è.</p>`,
+};
+
+/** @type {Record<'it' | 'en', PageWords>} */
+export const pageWords = { it: pageItalian, en: pageEnglish };
+
+const panelEnglish = {
+  heading: 'Results of the last cycle',
+  empty: 'Once a cycle is complete, its sample and its test are drawn here.',
+  cycle: (/** @type {{ cycle: number, N: number, level: string }} */ c, /** @type {number} */ run) => `Run ${run}, cycle ${c.cycle}: N = ${c.N}, level ${c.level}`,
+  observations: 'observations',
+  step: (/** @type {number} */ i, /** @type {number} */ n) => `step ${i} (n = ${n})`,
+  estimate: 'estimate',
+  legend: 'dots: observations; blue: mean M and the band M ± E.Q.M.; amber: critical limits M ± G_crit·E.Q.M.; red: flagged, with the position as typed; green: the estimate M ± E.Q.M.M.',
+  columns: ['step', 'n', 'M', 'E.Q.M.', 'candidate', 'G', 'G_crit', 'flagged'],
+  yes: 'yes',
+  no: 'no',
+  none: '—',
+  verdict: {
+    none: 'Nothing flagged. Estimate of the whole sample:',
+    purged: 'Corrected estimate, from the purged sample:',
+    lost: 'The purged sample would lose significance: no estimate.',
+  },
+  figure: (/** @type {{ cycle: number, N: number, level: string }} */ c) => `Strip plot of the ${c.N} observations of cycle ${c.cycle}`,
+  firstTest: 'Whole sample, both levels:',
+  reaches: (/** @type {string} */ level, /** @type {string} */ critical, /** @type {boolean} */ reached) => `G_crit ${level} = ${critical} ${reached ? '(reached)' : '(not reached)'}`,
+  noSpread: 'Whole sample without spread (E.Q.M. = 0): nothing to test.',
+  saveJson: 'Save record (JSON Lines)',
+  saveCsv: 'Save record (CSV)',
+  saveTitle: 'every cycle completed in this page',
+};
+
+/** @typedef {typeof panelEnglish} PanelWords */
+
+/** @type {PanelWords} */
+const panelItalian = {
+  heading: "Risultati dell'ultimo ciclo",
+  empty: 'Quando un ciclo è completo, qui si vedono il suo campione e il suo test.',
+  cycle: (c, run) => `Esecuzione ${run}, ciclo ${c.cycle}: N = ${c.N}, livello ${c.level}`,
+  observations: 'osservazioni',
+  step: (i, n) => `passo ${i} (n = ${n})`,
+  estimate: 'stima',
+  legend: 'punti: osservazioni; blu: media M e fascia M ± E.Q.M.; ambra: limiti critici M ± G_crit·E.Q.M.; rosso: errori grossolani, con la posizione di battitura; verde: la stima M ± E.Q.M.M.',
+  columns: ['passo', 'n', 'M', 'E.Q.M.', 'candidato', 'G', 'G_crit', 'errore'],
+  yes: 'sì',
+  no: 'no',
+  none: '—',
+  verdict: {
+    none: 'Nessun errore grossolano. Stima del campione intero:',
+    purged: 'Stima corretta, dal campione epurato:',
+    lost: 'Il campione epurato perderebbe significatività: nessuna stima.',
+  },
+  figure: (c) => `Grafico a punti delle ${c.N} osservazioni del ciclo ${c.cycle}`,
+  firstTest: 'Campione intero, ai due livelli:',
+  reaches: (level, critical, reached) => `G_crit ${level} = ${critical} ${reached ? '(raggiunto)' : '(non raggiunto)'}`,
+  noSpread: 'Campione intero senza dispersione (E.Q.M. = 0): nulla da testare.',
+  saveJson: 'Salva i risultati (JSON Lines)',
+  saveCsv: 'Salva i risultati (CSV)',
+  saveTitle: 'tutti i cicli completati in questa pagina',
+};
+
+/** @type {Record<'it' | 'en', PanelWords>} */
+export const panelWords = { it: panelItalian, en: panelEnglish };
