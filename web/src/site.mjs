@@ -4,6 +4,8 @@
 // fetched in the background and offered in a line under the header; it is taken only
 // when the operator asks, never under a run in progress.
 
+import { languageOf } from './words.mjs';
+
 const words = {
   it: {
     ready: 'È pronta una nuova versione della pagina.',
@@ -32,7 +34,7 @@ export function siteBuild() {
  * @returns {{ build: string | null, worker: Promise<ServiceWorkerRegistration | null>, offered: () => boolean }}
  */
 export function installSite({ language, before, busy, shown }) {
-  const w = /^it\b/i.test(language ?? '') ? words.it : words.en;
+  const w = words[languageOf(language)];
   const build = siteBuild();
   let offered = false;
   const state = { build, worker: Promise.resolve(/** @type {ServiceWorkerRegistration | null} */ (null)), offered: () => offered };
