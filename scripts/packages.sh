@@ -1,7 +1,9 @@
 # shellcheck shell=bash
 # Sourced by the scripts that need Debian packages. Each need_* line names a package to
 # install when what it provides is missing; install_missing then installs those with one
-# apt-get, as root or through sudo, asking nothing (CI runs with no standard input).
+# apt-get, as root or through sudo, asking nothing (CI runs with no standard input), and
+# waiting for another apt-get or dpkg that holds the package database (scripts that run
+# at once each install what they miss).
 # Commands are looked for on PATH rather than asked of dpkg, so that a node and npm that
 # come from elsewhere count as present.
 
@@ -38,8 +40,9 @@ install_missing() {
   echo "== installing ${missing_packages[*]}"
   local as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  local wait=(-o DPkg::Lock::Timeout=600)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" update -qq
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing_packages[@]}"
+    apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing_packages[@]}"
   missing_packages=()
 }
