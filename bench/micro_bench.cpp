@@ -48,27 +48,20 @@ void BM_computeSummary(benchmark::State& state) {
 }
 BENCHMARK(BM_computeSummary);
 
-// The test sorts the sample and fills the summaries and its storage: every iteration
-// starts from the cycle's state as the dialogue hands it over, copied in.
+// The whole test on the sample as the dialogue hands it over, with its report.
 void BM_runGrossErrorTest(benchmark::State& state) {
   const bool gross = state.range(0) != 0;
   const stats::Sample typed = makeSample(gross);
-  stats::SummaryTable summariesAtStart{};
-  summariesAtStart[kN] = stats::computeSummary(observations(typed)).summary;
+  const stats::SampleSummary whole = stats::computeSummary(observations(typed)).summary;
 
   std::size_t bytes = 0;
   for (auto _ : state) {
-    stats::Sample sample = typed;
-    stats::SummaryTable summaries = summariesAtStart;
-    stats::TestStorage storage{};
     MemoryPort port("");
     ConsoleOut out(port);
-    const stats::GrossErrorTest test =
-        stats::runGrossErrorTest(sample, kN, stats::kLevel05, summaries, storage);
+    const stats::GrossErrorTest test = stats::runGrossErrorTest(observations(typed), stats::kLevel05, whole);
     testg::dialogue::printTestReport(test, out);
     bytes = port.out().size();
-    benchmark::DoNotOptimize(sample);
-    benchmark::DoNotOptimize(summaries);
+    benchmark::DoNotOptimize(test);
   }
   state.counters["output_bytes"] = static_cast<double>(bytes);
 }
@@ -84,7 +77,7 @@ void BM_readDouble(benchmark::State& state) {
     ConsoleOut out(port);
     ConsoleIn in(out);
     stats::Sample read{};
-    for (std::int32_t i = 1; i <= kN; ++i) in.readDouble(read[i]);
+    for (std::int32_t i = 1; i <= kN; ++i) read[i] = in.readDouble().value_or(read[i]);
     benchmark::DoNotOptimize(read);
   }
   state.SetItemsProcessed(state.iterations() * kN);

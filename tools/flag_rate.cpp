@@ -26,15 +26,9 @@ struct Flags {
 
 // The test on the whole sample at both levels, as the program runs it.
 Flags testSample(std::span<const double> values) {
-  stats::Sample sample{};
-  const auto n = static_cast<std::int32_t>(values.size());
-  for (std::int32_t i = 1; i <= n; ++i) sample[i] = values[static_cast<std::size_t>(i - 1)];
-  stats::SummaryTable summaries{};
-  summaries[n] = stats::computeSummary(sample.first(n)).summary;
-  stats::TestStorage storage{};
-  const stats::GrossErrorTest test = stats::runGrossErrorTest(sample, n, stats::kLevel05, summaries, storage);
-  if (!test.first) return {false, false};
-  return {test.first->reaches05, test.first->reaches01};
+  const stats::GrossErrorTest test =
+      stats::runGrossErrorTest(values, stats::kLevel05, stats::computeSummary(values).summary);
+  return {test.wholeReaches.at05, test.wholeReaches.at01};
 }
 
 }  // namespace

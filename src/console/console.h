@@ -197,17 +197,18 @@ class RecordBuffer {
 };
 
 // The input side: one value per input statement, each starting on a fresh line.
-// A value that cannot be read ends the run with the run-time error report; a null
-// value leaves the variable unchanged.
+// A value that cannot be read ends the run with the run-time error report. A null value
+// (nothing before the separator, or a repeat count alone) is no value: the statement
+// returns none, and the variable it was for keeps what it held.
 class ConsoleIn {
  public:
   static constexpr std::size_t kRecordSize = RecordBuffer::kSize;
 
   explicit ConsoleIn(ConsoleOut& out);
 
-  void readInteger(std::int32_t& variable);
-  void readSingle(float& variable);
-  void readDouble(double& variable);
+  [[nodiscard]] std::optional<std::int32_t> readInteger();
+  [[nodiscard]] std::optional<float> readSingle();
+  [[nodiscard]] std::optional<double> readDouble();
 
  private:
   ConsoleOut& out_;

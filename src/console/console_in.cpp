@@ -35,8 +35,8 @@ class InputStatement {
     if (out_.writeLineEndBeforeInput()) record_.clear();
   }
 
-  // Scans one value. Returns false for a null value (no value text): the variable keeps
-  // what it held. A parenthesised or quoted value with text is no number.
+  // Scans one value. Returns false for a null value (no value text), which converts to
+  // nothing. A parenthesised or quoted value with text is no number.
   bool readValue() {
     scanValue();
     if (text_.empty()) return false;
@@ -189,16 +189,19 @@ class InputStatement {
   Mode mode_ = Mode::plain;
 };
 
-// One whole input statement: a value, its conversion into the variable, the line's end.
+// One whole input statement: a value and its conversion, or none for a null value; the
+// line's end.
 template <typename T, typename Convert>
-void readStatement(ConsoleOut& out, RecordBuffer& record, T& variable, Convert convert) {
+std::optional<T> readStatement(ConsoleOut& out, RecordBuffer& record, Convert convert) {
   InputStatement statement(out, record);
+  std::optional<T> value;
   if (statement.readValue()) {
     const input::Conversion<T> result = convert(statement.text());
     if (result.failure) statement.fail(*result.failure);
-    variable = result.value;
+    value = result.value;
   }
   statement.finish();
+  return value;
 }
 
 input::Conversion<float> convertSingle(std::string_view text) {
@@ -252,12 +255,14 @@ std::optional<IoError> RecordBuffer::refill(Port& port, bool terminal) {
 
 ConsoleIn::ConsoleIn(ConsoleOut& out) : out_(out) {}
 
-void ConsoleIn::readInteger(std::int32_t& variable) {
-  readStatement(out_, record_, variable, input::convertInteger);
+std::optional<std::int32_t> ConsoleIn::readInteger() {
+  return readStatement<std::int32_t>(out_, record_, input::convertInteger);
 }
 
-void ConsoleIn::readDouble(double& variable) { readStatement(out_, record_, variable, input::convertReal); }
+std::optional<double> ConsoleIn::readDouble() {
+  return readStatement<double>(out_, record_, input::convertReal);
+}
 
-void ConsoleIn::readSingle(float& variable) { readStatement(out_, record_, variable, convertSingle); }
+std::optional<float> ConsoleIn::readSingle() { return readStatement<float>(out_, record_, convertSingle); }
 
 }  // namespace testg::console

@@ -1,7 +1,7 @@
 #include "dialogue/dialogue.h"
 
 #include <cstddef>
-#include <memory>
+#include <span>
 
 #include "console/console.h"
 #include "console/posix_port.h"
@@ -47,7 +47,7 @@ void writeBanner(ConsoleOut& out) {
 // attempts: a null value leaves the rejected size in place.
 void readSampleSize(RunState& state, ConsoleOut& out, ConsoleIn& in) {
   out.writeRecord({"DIGITARE LA TAGLIA DEL CAMPIONE...."});
-  in.readInteger(state.N);
+  state.N = in.readInteger().value_or(state.N);
   while (state.N > stats::kMaxSize || state.N < stats::kMinSize) {
     out.writeRecord({OutputItem::blanks(13)});
     out.writeRecord({"ATTENZIONE!!!"});
@@ -62,7 +62,7 @@ void readSampleSize(RunState& state, ConsoleOut& out, ConsoleIn& in) {
     }
     out.writeRecord({OutputItem::blanks(37)});
     out.writeRecord({"DIGITARE LA TAGLIA DEL NUOVO CAMPIONE...."});
-    in.readInteger(state.N);
+    state.N = in.readInteger().value_or(state.N);
   }
 }
 
@@ -70,7 +70,7 @@ void readObservations(RunState& state, ConsoleOut& out, ConsoleIn& in) {
   out.writeRecord({OutputItem::blanks(39)});
   out.writeRecord({"DIGITARE IN FORMATO COLONNA I RISULTATI"});
   out.writeRecord({"DELLE OSSERVAZIONI...."});
-  for (std::int32_t i = 1; i <= state.N; ++i) in.readDouble(state.sample[i]);
+  for (std::int32_t i = 1; i <= state.N; ++i) state.sample[i] = in.readDouble().value_or(state.sample[i]);
   out.writeRecord({"CAMPIONE DI", state.N, "       ELEMENTI IN MEMORIA.  -OK-"});
   out.writeRecord({OutputItem::blanks(26)});
 }
@@ -80,7 +80,7 @@ void readLevel(RunState& state, ConsoleOut& out, ConsoleIn& in) {
   out.writeRecord({OutputItem::blanks(43)});
   out.writeRecord({"DIGITARE IL LIVELLO DI SIGNIFICATIVITA'DEL"});
   out.writeRecord({"TEST (0.01 OPPURE 0.05)...."});
-  in.readSingle(state.level);
+  state.level = in.readSingle().value_or(state.level);
   while (state.level != stats::kLevel01 && state.level != stats::kLevel05) {
     out.writeRecord({OutputItem::blanks(23)});
     out.writeRecord({"ATTENZIONE!!!"});
@@ -90,7 +90,7 @@ void readLevel(RunState& state, ConsoleOut& out, ConsoleIn& in) {
     out.writeRecord({OutputItem::blanks(39)});
     out.writeRecord({"RIPROVARE CON UNO DEI VALORI CONSENTITI"});
     out.writeRecord({"                     (0.01 OPPURE 0.05)...."});
-    in.readSingle(state.level);
+    state.level = in.readSingle().value_or(state.level);
   }
 }
 
@@ -104,20 +104,13 @@ void askForAnotherSample(RunState& state, ConsoleOut& out, ConsoleIn& in) {
   out.writeRecord({"RISPONDERE CON:"});
   out.writeRecord({"                  1......PER RIAVVIARE"});
   out.writeRecord({"                  0......PER USCIRE"});
-  in.readInteger(state.answer);
+  state.answer = in.readInteger().value_or(state.answer);
   out.writeRecord({OutputItem::blanks(36)});
 }
 
 }  // namespace
 
-void resetCycle(RunState& state) {
-  // A new state, built in place (a temporary and its copy would cost a few hundred
-  // stores per cycle), with the answer kept.
-  const std::int32_t answer = state.answer;
-  std::destroy_at(&state);
-  std::construct_at(&state);
-  state.answer = answer;
-}
+void resetCycle(RunState& state) { state = RunState{.answer = state.answer}; }
 
 void runDialogue(const char* recordPath) {
   console::PosixPort port;
@@ -138,14 +131,13 @@ void runDialogue(console::Port& port, const char* recordPath) {
 
     // A store beyond the double range ends the run before the report it would have
     // reached.
-    const stats::SummaryResult whole = stats::computeSummary(state.sample.first(state.N));
+    const std::span<const double> observations = state.sample.first(state.N);
+    const stats::SummaryResult whole = stats::computeSummary(observations);
     if (whole.overflow) console::reportMathError(out, console::MathCondition::overflow);
-    state.summaries[state.N] = whole.summary;
     printSummaryReport(whole.summary, out);
 
     readLevel(state, out, in);
-    const stats::GrossErrorTest test =
-        stats::runGrossErrorTest(state.sample, state.N, state.level, state.summaries, state.test);
+    const stats::GrossErrorTest test = stats::runGrossErrorTest(observations, state.level, whole.summary);
     if (test.overflow) console::reportMathError(out, console::MathCondition::overflow);
     printTestReport(test, out);
     record.append(cycle, test);

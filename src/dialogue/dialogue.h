@@ -7,14 +7,13 @@
 
 namespace testg::dialogue {
 
-// All working storage of one run; value-initialised (all zero) when the run starts.
+// What the dialogue keeps from prompt to prompt; all zero when the run starts, and
+// again for each new cycle but the answer (resetCycle).
 struct RunState {
   std::int32_t N = 0;
   stats::Sample sample{};
   stats::SignificanceLevel level = 0.0F;
   std::int32_t answer = 0;
-  stats::SummaryTable summaries{};
-  stats::TestStorage test{};
 };
 
 // Runs cycles until the operator declines another sample, then ends the run. With

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
@@ -140,33 +141,29 @@ std::string recordLine(std::int32_t cycle, const GrossErrorTest& test) {
   line.key("N").integer(N);
   line.key("level").string(levelName(test.at01));
 
-  // The sample as typed: the sorted observations put back at their positions.
-  stats::NumberedTable<Observation> typed;
-  for (std::int32_t i = 1; i <= N; ++i) typed[test.sorted[i].position] = test.sorted[i];
   line.key("sample").raw("[");
   for (std::int32_t i = 1; i <= N; ++i) {
     if (i > 1) line.raw(",");
-    line.observation(typed[i]);
+    line.observation(test.typed[i]);
   }
   line.raw("]");
 
-  const SampleSummary& whole = test.steps[1].summary;
-  line.key("summary").summary(whole);
+  const TestStep& whole = test.wholeSample();
+  line.key("summary").summary(whole.summary);
 
   line.key("first_test");
-  if (test.first) {
-    const stats::FirstTest& first = *test.first;
+  if (whole.tested) {
     line.raw("{");
     line.key("n", true).integer(N);
-    line.key("candidate").observation(first.candidate);
-    line.key("G").number(first.G);
+    line.key("candidate").observation(whole.candidate);
+    line.key("G").number(whole.G);
     line.key("critical").raw("{");
     line.key("0.05", true).number(stats::kCriticalValues.level05[N]);
     line.key("0.01").number(stats::kCriticalValues.level01[N]);
     line.raw("}");
     line.key("reaches").raw("{");
-    line.key("0.05", true).boolean(first.reaches05);
-    line.key("0.01").boolean(first.reaches01);
+    line.key("0.05", true).boolean(test.wholeReaches.at05);
+    line.key("0.01").boolean(test.wholeReaches.at01);
     line.raw("}}");
   } else {
     line.raw("null");
@@ -189,16 +186,14 @@ std::string recordLine(std::int32_t cycle, const GrossErrorTest& test) {
   line.key("verdict").string(verdictName(test.verdict));
 
   line.key("estimate");
-  if (test.verdict == stats::Verdict::lost) {
-    line.raw("null");
-  } else {
-    const bool purged = test.verdict == stats::Verdict::purged;
-    const SampleSummary& estimate = purged ? test.purgedSummary() : whole;
+  if (const std::optional<stats::Estimate> estimate = test.estimate()) {
     line.raw("{");
-    line.key("n", true).integer(purged ? N - test.flaggedCount : N);
-    line.key("M").number(estimate.M);
-    line.key("EQMM").number(estimate.EQMM);
+    line.key("n", true).integer(estimate->n);
+    line.key("M").number(estimate->summary.M);
+    line.key("EQMM").number(estimate->summary.EQMM);
     line.raw("}");
+  } else {
+    line.raw("null");
   }
   line.raw("}");
   return line.take();

@@ -1,6 +1,7 @@
 #include "dialogue/reports.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace testg::dialogue {
@@ -73,13 +74,14 @@ void printPurgedReport(const GrossErrorTest& test, ConsoleOut& out) {
   };
 
   const bool one = test.flaggedCount == 1;
-  if (test.verdict == stats::Verdict::lost) {
+  const std::optional<stats::Estimate> estimate = test.estimate();
+  if (!estimate) {
     writeLines(one ? std::span<const LevelLine>(kOneLost) : std::span<const LevelLine>(kSeveralLost),
                test.at01, out);
     return;
   }
   // The corrected estimate, the same at both levels.
-  const stats::SampleSummary& purged = test.purgedSummary();
+  const stats::SampleSummary& purged = estimate->summary;
   out.writeRecord({one ? OutputItem("IL CAMPIONE EPURATO DEL SUDDETTO ERRORE HA:")
                        : OutputItem("IL CAMPIONE EPURATO DEI SUDDETTI ERRORI HA:")});
   out.writeRecord({"       MEDIA...........M = ", purged.M});

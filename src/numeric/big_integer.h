@@ -84,15 +84,14 @@ class BigInteger {
     while (size_ > 0 && limbs_[size_ - 1] == 0) --size_;
   }
 
-  // The 128 bits from bit `low` upwards, and whether any bit below `low` is set.
-  constexpr Uint128 bitsFrom(std::size_t low, bool& lostBitsSet) const {
-    Uint128 result;
+  // The 128 bits from bit `low` upwards, sticky when any bit below `low` is set.
+  [[nodiscard]] constexpr StickyUint128 bitsFrom(std::size_t low) const {
+    StickyUint128 result;
     for (std::size_t i = 0; i < 64; ++i) {
-      if (bit(low + i)) result.low |= std::uint64_t{1} << i;
-      if (bit(low + 64 + i)) result.high |= std::uint64_t{1} << i;
+      if (bit(low + i)) result.value.low |= std::uint64_t{1} << i;
+      if (bit(low + 64 + i)) result.value.high |= std::uint64_t{1} << i;
     }
-    lostBitsSet = false;
-    for (std::size_t i = 0; i < low && !lostBitsSet; ++i) lostBitsSet = bit(i);
+    for (std::size_t i = 0; i < low && !result.sticky; ++i) result.sticky = bit(i);
     return result;
   }
 

@@ -21,6 +21,7 @@ namespace {
 
 using detail::Division64;
 using detail::shiftLeft128;
+using detail::StickyUint128;
 using detail::Uint128;
 
 constexpr std::int32_t kMinExponent = -346;
@@ -71,10 +72,9 @@ Extended scaleUp(std::uint64_t digits, std::int32_t p) {
   product.multiplyWord(digits);
   const std::size_t length = product.bitLength();
   const std::size_t low = length > 128 ? length - 128 : 0;
-  bool sticky = false;
-  const Uint128 top = product.bitsFrom(low, sticky);
+  const StickyUint128 top = product.bitsFrom(low);
   // value = top × 2^(low + p) = top × 2^(exponent − 127)
-  return detail::roundPack(false, 127 + static_cast<std::int64_t>(low) + p, top, sticky);
+  return detail::roundPack(false, 127 + static_cast<std::int64_t>(low) + p, top.value, top.sticky);
 }
 
 // Division for q > 0: digits / (5^q × 2^q) is the quotient of digits × 2^k by 5^q,

@@ -105,9 +105,10 @@ bool magnitudeBelow(Extended a, Extended b) {
 [[gnu::noinline]] Extended addFarApart(Extended a, Extended b, std::int64_t gap) {
   const Uint128 bigSig = placed(a.significand(), 63);
   const std::int64_t exponent = std::int64_t{a.exponent()} + 1;
-  bool sticky = false;
-  const Uint128 smallSig =
-      detail::shiftRightSticky128(placed(b.significand(), 63), static_cast<std::uint64_t>(gap), sticky);
+  const detail::StickyUint128 aligned =
+      detail::shiftRightSticky128(placed(b.significand(), 63), static_cast<std::uint64_t>(gap));
+  const Uint128 smallSig = aligned.value;
+  const bool sticky = aligned.sticky;
   if (a.negative() == b.negative())
     return detail::roundPack(a.negative(), exponent, add128(bigSig, smallSig), sticky);
   // Subtracting a value with lost bits: the exact difference is

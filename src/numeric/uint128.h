@@ -58,20 +58,24 @@ constexpr Uint128 shiftLeft128(Uint128 a, int count) {
   return {a.low << (count - 64), 0};
 }
 
-// floor(a / 2^count) for any count ≥ 0; `sticky` is set (never cleared) when a bit
-// shifted out was nonzero, so that the rounding still sees them.
-constexpr Uint128 shiftRightSticky128(Uint128 a, std::uint64_t count, bool& sticky) {
-  if (count == 0) return a;
+// A value cut from a wider one, and whether any bit cut off below it was set: the
+// sticky bit, so that the rounding still sees them.
+struct StickyUint128 {
+  Uint128 value;
+  bool sticky = false;
+};
+
+// floor(a / 2^count) for any count ≥ 0, sticky when a bit shifted out was set.
+constexpr StickyUint128 shiftRightSticky128(Uint128 a, std::uint64_t count) {
+  if (count == 0) return {a, false};
   if (count < 64) {
-    sticky = sticky || (a.low << (64 - count)) != 0;
-    return {a.high >> count, (a.low >> count) | (a.high << (64 - count))};
+    return {{a.high >> count, (a.low >> count) | (a.high << (64 - count))}, (a.low << (64 - count)) != 0};
   }
   if (count < 128) {
-    sticky = sticky || a.low != 0 || (count > 64 && (a.high << (128 - count)) != 0);
-    return {0, count == 64 ? a.high : a.high >> (count - 64)};
+    return {{0, count == 64 ? a.high : a.high >> (count - 64)},
+            a.low != 0 || (count > 64 && (a.high << (128 - count)) != 0)};
   }
-  sticky = sticky || a.high != 0 || a.low != 0;
-  return {};
+  return {{}, a.high != 0 || a.low != 0};
 }
 
 // The number of leading zero bits of a nonzero a (0 to 127).

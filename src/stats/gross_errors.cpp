@@ -13,228 +13,144 @@ double deviation(double x, double M, StorePoints& stores) { return stores.store(
 
 namespace {
 
-// One run of the test: the parts of the run's state that it reads and writes, with the
-// chosen level resolved once into everything that depends on it, and the result it
-// fills.
+// Descending order; equal values keep their order as typed (the order of exchange
+// passes that never exchange equal values, reached here by insertion with fewer
+// comparisons). So of equal largest values the first typed is X(1), of equal smallest
+// the last typed is X(N).
+void sortDescending(Observations& sorted, std::int32_t N) {
+  for (std::int32_t i = 2; i <= N; ++i) {
+    const Observation moving = sorted[i];
+    std::int32_t j = i - 1;
+    for (; j >= 1 && sorted[j].value < moving.value; --j) sorted[j + 1] = sorted[j];
+    sorted[j + 1] = moving;
+  }
+}
+
+// The test's working state: the sample under test, X(top) ... X(bottom) of the sorted
+// sample, the stored deviations of its two ends from its mean, and the stores.
 class TestRun {
  public:
-  TestRun(Sample& X, std::int32_t N, SignificanceLevel level, SummaryTable& summaries, TestStorage& storage,
-          GrossErrorTest& result)
-      : X(X),
-        N(N),
-        summaries(summaries),
-        storage(storage),
-        result(result),
-        flags(isLevel01(level) ? storage.flags01 : storage.flags05),
-        critical(kCriticalValues.forLevel(level)) {}
+  TestRun(GrossErrorTest& result, SignificanceLevel level)
+      : result_(result), critical_(kCriticalValues.forLevel(level)), bottom_(result.N) {}
 
-  // The sample under test is X(largestIndex()) ... X(smallestIndex()) of the sorted
-  // sample.
-  [[nodiscard]] std::int32_t largestIndex() const { return storage.topRemoved + 1; }
-  [[nodiscard]] std::int32_t smallestIndex() const { return N - storage.bottomRemoved; }
-  // Its two ends in the deviation store.
-  double& topDeviation() { return storage.deviations.whileLargest(largestIndex()); }
-  double& bottomDeviation() { return storage.deviations.whileSmallest(N, smallestIndex()); }
-
-  [[nodiscard]] Observation observation(std::int32_t i) const { return {storage.positions[i], X[i]}; }
-
-  // Stops the computing at the first store beyond the double range.
-  bool overflowed(Stage stage, std::int32_t n) {
-    if (!stores.overflow()) return false;
-    result.overflow = Overflow{stage, n};
+  // The test on the whole sample, whose summary is `whole`, at both levels. False when
+  // the whole sample is not tested (no spread) or a store overflowed.
+  bool testWholeSample(const SampleSummary& whole) {
+    const std::int32_t N = result_.N;
+    TestStep& step = newStep(N, whole, {});
+    // A sample without spread has nothing to test, and E.Q.M. cannot divide.
+    if (whole.EQM == 0.0) return false;
+    if (!storeDeviations(whole.M) || !testExtremes(step)) return false;
+    result_.wholeReaches.at01 = step.G >= kCriticalValues.level01[N];
+    result_.wholeReaches.at05 = result_.wholeReaches.at01 || step.G >= kCriticalValues.level05[N];
+    step.flagged = result_.at01 ? result_.wholeReaches.at01 : result_.wholeReaches.at05;
     return true;
   }
 
-  Sample& X;
-  const std::int32_t N;
-  SummaryTable& summaries;
-  TestStorage& storage;
-  GrossErrorTest& result;
-  FlagTable& flags;                    // the chosen level's flag table
-  const CriticalValueTable& critical;  // and its critical values
-  StorePoints stores;
-};
-
-void setFlag(FlagTable& flags, std::int32_t n, bool flagged, Observation candidate) {
-  flags.flagged[n] = flagged;
-  flags.candidate[n] = flagged ? candidate : Observation{};
-}
-
-// The test at size n on the sample under test: the candidate is the extreme with the
-// larger stored deviation, the largest value on a tie. G is stored before it is
-// compared.
-struct Candidate {
-  Observation observation;
-  double G;
-};
-Candidate testExtremes(TestRun& run, std::int32_t n, double EQM) {
-  const double top = run.topDeviation();
-  const double bottom = run.bottomDeviation();
-  const bool takeTop = bottom <= top;
-  const double G = run.stores.store(widen(takeTop ? top : bottom) / widen(EQM));
-  run.storage.gRatios[n] = G;
-  return {run.observation(takeTop ? run.largestIndex() : run.smallestIndex()), G};
-}
-
-// Descending order; equal values keep their order (the order of exchange passes that
-// never exchange equal values, reached here by insertion with fewer comparisons). The
-// positions as typed move with their values.
-void sortDescending(Sample& X, NumberedTable<std::int32_t>& positions, std::int32_t N) {
-  for (std::int32_t i = 1; i <= N; ++i) positions[i] = i;
-  for (std::int32_t i = 2; i <= N; ++i) {
-    const double value = X[i];
-    const std::int32_t position = positions[i];
-    std::int32_t j = i - 1;
-    for (; j >= 1 && X[j] < value; --j) {
-      X[j + 1] = X[j];
-      positions[j + 1] = positions[j];
+  // Removes the extreme that the last step flagged, summarises what is left and tests
+  // it at the chosen level. False when nothing more is to be tested: the purged sample
+  // has no spread, or a store overflowed.
+  bool purgeFlagged() {
+    const TestStep& last = result_.steps[result_.stepCount];
+    const bool removedTop = candidateAtTop_;
+    if (removedTop) {
+      ++top_;
+    } else {
+      --bottom_;
     }
-    X[j + 1] = value;
-    positions[j + 1] = position;
-  }
-}
-
-TestStep& newStep(GrossErrorTest& result, std::int32_t n, const SampleSummary& summary, double critical) {
-  TestStep& step = result.steps[++result.stepCount];
-  step.n = n;
-  step.summary = summary;
-  step.critical = critical;
-  return step;
-}
-
-void recordTest(TestStep& step, const Candidate& candidate, bool flagged) {
-  step.tested = true;
-  step.candidate = candidate.observation;
-  step.G = candidate.G;
-  step.flagged = flagged;
-}
-
-// The purge at the chosen level: remove the flagged extreme, summarise what is left,
-// test again, down to a sample of kMinSize values.
-void purge(TestRun& run) {
-  TestStorage& s = run.storage;
-  const Sample& X = run.X;
-  const std::int32_t N = run.N;
-  s.purgeCount = 0;
-  s.topRemoved = 0;
-  s.bottomRemoved = 0;
-  std::array<double, kMaxSize> remaining{};
-  for (;;) {
-    const std::int32_t n = N - s.purgeCount;
-    if (!run.flags.flagged[n]) return;
-    // The same comparison of the same stored deviations that chose the flagged value.
-    const bool removeTop = run.bottomDeviation() <= run.topDeviation();
-    const Observation removed = run.observation(removeTop ? run.largestIndex() : run.smallestIndex());
-    // The ends of the purged sample.
-    const std::int32_t top = removeTop ? run.largestIndex() + 1 : run.largestIndex();
-    const std::int32_t bottom = removeTop ? run.smallestIndex() : run.smallestIndex() - 1;
-
     // The purged sample in its summation order: after removing the largest, the rest
     // from the largest down; after removing the smallest, the new smallest first.
+    std::array<double, kMaxSize> remaining{};
     std::size_t count = 0;
-    if (removeTop) {
-      for (std::int32_t i = top; i <= bottom; ++i) remaining[count++] = X[i];
-    } else {
-      remaining[count++] = X[bottom];
-      for (std::int32_t i = top; i <= bottom - 1; ++i) remaining[count++] = X[i];
-    }
+    if (!removedTop) remaining[count++] = x(bottom_);
+    const std::int32_t end = removedTop ? bottom_ : bottom_ - 1;
+    for (std::int32_t i = top_; i <= end; ++i) remaining[count++] = x(i);
     const SummaryResult computed = computeSummary(std::span<const double>(remaining.data(), count));
-    if (computed.overflow) {
-      run.result.overflow = Overflow{Stage::summary, n - 1};
-      return;
-    }
-    const SampleSummary& purged = run.summaries[n - 1] = computed.summary;
-    TestStep& step = newStep(run.result, n - 1, purged, run.critical[n - 1]);
-    step.removed = removed;
+    if (computed.overflow) return overflowed();
 
-    // Both ends get new deviations, since the mean has changed; the new end first.
-    DeviationStore& d = s.deviations;
-    if (removeTop) {
-      d.whileLargest(top) = deviation(X[top], purged.M, run.stores);
-      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, run.stores);
-    } else {
-      d.whileSmallest(N, bottom) = deviation(X[bottom], purged.M, run.stores);
-      d.whileLargest(top) = deviation(X[top], purged.M, run.stores);
-    }
-    if (run.overflowed(Stage::deviation, n - 1)) return;
+    const SampleSummary& purged = computed.summary;
+    TestStep& step = newStep(last.n - 1, purged, last.candidate);
+    // Both ends get new deviations, since the mean has changed.
+    if (!storeDeviations(purged.M)) return false;
     // A purged sample without spread is the final one: nothing is tested at its size.
-    if (purged.EQM == 0.0) return;
+    if (purged.EQM == 0.0) return false;
+    if (!testExtremes(step)) return false;
+    step.flagged = step.G >= step.critical;
+    return true;
+  }
 
-    // The purged sample is now the one under test: its ends are read through the
-    // counters, so they move before its test.
-    s.purgeCount += 1;
-    if (removeTop) {
-      s.topRemoved += 1;
-    } else {
-      s.bottomRemoved += 1;
-    }
-    const Candidate candidate = testExtremes(run, n - 1, purged.EQM);
-    if (run.overflowed(Stage::ratio, n - 1)) return;
-    const bool flagged = candidate.G >= run.critical[n - 1];
-    setFlag(run.flags, n - 1, flagged, candidate.observation);
-    recordTest(step, candidate, flagged);
-    if (N - s.purgeCount < kMinPurgedSize) return;
-  }
-}
+ private:
+  [[nodiscard]] double x(std::int32_t i) const { return result_.sorted[i].value; }
 
-// The verdict from the chosen level's flag table: the values flagged, from the whole
-// sample down, and what is left of the sample.
-void concludeVerdict(TestRun& run) {
-  GrossErrorTest& result = run.result;
-  const std::int32_t N = run.N;
-  if (!run.flags.flagged[N]) {
-    result.verdict = Verdict::noneFlagged;
-    return;
+  TestStep& newStep(std::int32_t n, const SampleSummary& summary, const Observation& removed) {
+    TestStep& step = result_.steps[++result_.stepCount];
+    step.n = n;
+    step.removed = removed;
+    step.summary = summary;
+    step.critical = critical_[n];
+    return step;
   }
-  for (std::int32_t n = N; n >= 1; --n) {
-    if (run.flags.flagged[n]) result.flagged[++result.flaggedCount] = run.flags.candidate[n];
+
+  bool storeDeviations(double M) {
+    topDeviation_ = deviation(x(top_), M, stores_);
+    bottomDeviation_ = deviation(x(bottom_), M, stores_);
+    return !stores_.overflow() || overflowed();
   }
-  // Fewer than kMinSize values would remain: with N = kMinSize one flagged value,
-  // otherwise every test down to size kMinSize flagged.
-  const bool lost = N < kMinPurgedSize || N - result.flaggedCount < kMinSize;
-  result.verdict = lost ? Verdict::lost : Verdict::purged;
-}
+
+  // The candidate is the extreme with the larger stored deviation, the largest value on
+  // a tie. G is stored before it is compared.
+  bool testExtremes(TestStep& step) {
+    candidateAtTop_ = bottomDeviation_ <= topDeviation_;
+    const double farther = candidateAtTop_ ? topDeviation_ : bottomDeviation_;
+    step.G = stores_.store(widen(farther) / widen(step.summary.EQM));
+    if (stores_.overflow()) return overflowed();
+    step.tested = true;
+    step.candidate = result_.sorted[candidateAtTop_ ? top_ : bottom_];
+    return true;
+  }
+
+  // Stops the computing at the first store beyond the double range.
+  bool overflowed() {
+    result_.overflow = true;
+    return false;
+  }
+
+  GrossErrorTest& result_;
+  const CriticalValueTable& critical_;  // the chosen level's critical values
+  StorePoints stores_;
+  std::int32_t top_ = 1;
+  std::int32_t bottom_;
+  double topDeviation_ = 0.0;
+  double bottomDeviation_ = 0.0;
+  bool candidateAtTop_ = false;  // which end the last test's candidate is
+};
 
 }  // namespace
 
-GrossErrorTest runGrossErrorTest(Sample& X, std::int32_t N, SignificanceLevel level, SummaryTable& summaries,
-                                 TestStorage& storage) {
+GrossErrorTest runGrossErrorTest(std::span<const double> typed, SignificanceLevel level,
+                                 const SampleSummary& whole) {
   GrossErrorTest result;
+  const auto N = static_cast<std::int32_t>(typed.size());
   result.N = N;
   result.at01 = isLevel01(level);
-  TestRun run(X, N, level, summaries, storage, result);
-  for (std::int32_t n = 1; n <= N; ++n) {
-    setFlag(storage.flags05, n, false, {});
-    setFlag(storage.flags01, n, false, {});
+  for (std::int32_t i = 1; i <= N; ++i) result.typed[i] = {i, typed[static_cast<std::size_t>(i - 1)]};
+  result.sorted = result.typed;
+  sortDescending(result.sorted, N);
+
+  TestRun run(result, level);
+  if (!run.testWholeSample(whole)) return result;
+  // Each flagged value is removed and what is left tested again, while a purged sample
+  // would keep kMinSize values.
+  for (;;) {
+    const TestStep& last = result.steps[result.stepCount];
+    if (!last.flagged) break;
+    result.flagged[++result.flaggedCount] = last.candidate;
+    if (last.n < kMinPurgedSize || !run.purgeFlagged()) break;
   }
-  const SampleSummary& whole = summaries[N];
-  TestStep& firstStep = newStep(result, N, whole, run.critical[N]);
-  sortDescending(X, storage.positions, N);
-  for (std::int32_t i = 1; i <= N; ++i) result.sorted[i] = run.observation(i);
-
-  // A sample without spread has nothing to test, and E.Q.M. cannot divide.
-  if (whole.EQM != 0.0) {
-    // The first test reads the two ends of the whole sample.
-    storage.topRemoved = 0;
-    storage.bottomRemoved = 0;
-    run.topDeviation() = deviation(X[1], whole.M, run.stores);
-    run.bottomDeviation() = deviation(X[N], whole.M, run.stores);
-    if (run.overflowed(Stage::deviation, N)) return result;
-
-    // The first test decides at both levels at once.
-    const Candidate candidate = testExtremes(run, N, whole.EQM);
-    if (run.overflowed(Stage::ratio, N)) return result;
-    const bool flagged01 = candidate.G >= kCriticalValues.level01[N];
-    const bool flagged05 = flagged01 || candidate.G >= kCriticalValues.level05[N];
-    setFlag(storage.flags01, N, flagged01, candidate.observation);
-    setFlag(storage.flags05, N, flagged05, candidate.observation);
-    result.first = FirstTest{candidate.observation, candidate.G, flagged05, flagged01};
-    recordTest(firstStep, candidate, result.at01 ? flagged01 : flagged05);
-
-    if (N >= kMinPurgedSize) purge(run);
-    if (result.overflow) return result;
-  }
-  concludeVerdict(run);
+  if (result.overflow || result.flaggedCount == 0) return result;
+  // Fewer than kMinSize values would remain when the smallest sample tested is flagged
+  // too: with N = kMinSize its one value, otherwise every test down to size kMinSize.
+  result.verdict = result.steps[result.stepCount].flagged ? Verdict::lost : Verdict::purged;
   return result;
 }
 

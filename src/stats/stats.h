@@ -42,8 +42,7 @@ class NumberedTable {
   std::array<T, Count> entries_{};
 };
 
-// The observations, 1 to N valid: in the order typed, then sorted in place into
-// descending order by the test.
+// The observations in the order typed, 1 to N valid.
 using Sample = NumberedTable<double>;
 
 // A 32-bit IEEE single holding exactly the single nearest 0.01 or 0.05.
@@ -54,15 +53,6 @@ inline constexpr SignificanceLevel kLevel05 = 0.05F;
 // other level counts as 0.05.
 inline bool isLevel01(SignificanceLevel level) { return level == kLevel01; }
 
-// ---------------------------------------------------------------- conditions
-
-// What was being computed when a store left the double range, and for which size.
-enum class Stage : std::uint8_t { summary, deviation, ratio };
-struct Overflow {
-  Stage stage;
-  std::int32_t n;  // the size of the sample under computation
-};
-
 // ---------------------------------------------------------------- sample statistics
 
 struct SampleSummary {
@@ -71,7 +61,6 @@ struct SampleSummary {
   double EQM = 0.0;   // E.Q.M.
   double EQMM = 0.0;  // E.Q.M.M.
 };
-using SummaryTable = NumberedTable<SampleSummary>;
 
 // A summary, and whether one of its stores left the double range (the summary is then
 // not to be used).
@@ -130,45 +119,7 @@ struct Observation {
   std::int32_t position = 0;
   double value = 0.0;
 };
-
-// What the test at each sample size flagged at one level. Whether a size's test
-// flagged its candidate is kept apart from the value, so an observation of 0.0 can be
-// flagged like any other.
-struct FlagTable {
-  NumberedTable<bool> flagged{};
-  NumberedTable<Observation> candidate{};
-};
-using GRatioTable = NumberedTable<double>;
-
-// The deviations of the sorted observations X(1) ... X(N), in 2N slots: slot i while
-// X(i) is the largest of the sample under test, slot N+i while it is the smallest.
-struct DeviationStore {
-  double& whileLargest(std::int32_t i) { return slots[i]; }
-  double& whileSmallest(std::int32_t N, std::int32_t i) { return slots[N + i]; }
-
-  NumberedTable<double, 2 * kMaxSize> slots{};
-};
-
-// The test's working storage, kept in the run's state.
-struct TestStorage {
-  FlagTable flags05;
-  FlagTable flags01;
-  GRatioTable gRatios{};
-  DeviationStore deviations{};
-  // The positions as typed of the sorted observations.
-  NumberedTable<std::int32_t> positions{};
-  std::int32_t purgeCount = 0;
-  std::int32_t topRemoved = 0;
-  std::int32_t bottomRemoved = 0;
-};
-
-// The first test, on the whole sample, decides at both levels at once.
-struct FirstTest {
-  Observation candidate;
-  double G = 0.0;
-  bool reaches05 = false;
-  bool reaches01 = false;
-};
+using Observations = NumberedTable<Observation>;
 
 // The test at one size at the chosen level: the whole sample, then each purged sample.
 struct TestStep {
@@ -182,34 +133,57 @@ struct TestStep {
   bool flagged = false;
 };
 
+// Whether the whole sample's G reaches the critical value of each level: the first test
+// decides at both levels at once. Both false when the whole sample is not tested.
+struct LevelsReached {
+  bool at05 = false;
+  bool at01 = false;
+};
+
 enum class Verdict : std::uint8_t {
   noneFlagged,  // nothing flagged in the whole sample
   purged,       // the purged sample is the corrected estimate
   lost,         // fewer than kMinSize values would remain
 };
 
+// An estimate of the true value: the size of the sample it comes from, and that
+// sample's summary.
+struct Estimate {
+  std::int32_t n = 0;
+  SampleSummary summary;
+};
+
 // One run of the whole G test.
 struct GrossErrorTest {
   std::int32_t N = 0;
-  bool at01 = false;                  // the chosen level is 0.01
-  NumberedTable<Observation> sorted;  // the sample in descending order
-  std::optional<FirstTest> first;     // none when the whole sample has no spread
-  NumberedTable<TestStep> steps;      // 1 to stepCount, step 1 at size N
+  bool at01 = false;              // the chosen level is 0.01
+  Observations typed;             // the sample in the order typed
+  Observations sorted;            // the sample in descending order, equal values as typed
+  NumberedTable<TestStep> steps;  // 1 to stepCount, step 1 at size N
   std::int32_t stepCount = 0;
-  NumberedTable<Observation> flagged;  // 1 to flaggedCount, in the order flagged
+  LevelsReached wholeReaches;
+  Observations flagged;  // 1 to flaggedCount, in the order flagged
   std::int32_t flaggedCount = 0;
   Verdict verdict = Verdict::noneFlagged;
-  std::optional<Overflow> overflow;  // the computing stopped there
+  // A store left the double range: the computing stopped there, and nothing after it
+  // (the verdict included) is to be used.
+  bool overflow = false;
 
-  // The purged sample's summary, for Verdict::purged: that of the last sample tested.
-  [[nodiscard]] const SampleSummary& purgedSummary() const { return steps[stepCount].summary; }
+  // The whole sample's test, the first step.
+  [[nodiscard]] const TestStep& wholeSample() const { return steps[1]; }
+  // The estimate of the true value: the whole sample when nothing was flagged, the
+  // purged sample (the last one tested) when it was; none when the sample is lost.
+  [[nodiscard]] std::optional<Estimate> estimate() const {
+    if (verdict == Verdict::lost) return std::nullopt;
+    const TestStep& last = steps[stepCount];
+    return Estimate{last.n, last.summary};
+  }
 };
 
-// The G test on X(1) ... X(N) in the order typed, whose summary is slot N of
-// `summaries`: sorts X in place, tests the whole sample at both levels, purges at the
-// chosen level, fills the slots of the purged sizes and the storage, and returns the
-// whole of it. Every entry of `storage` that it reads it has written first.
-GrossErrorTest runGrossErrorTest(Sample& X, std::int32_t N, SignificanceLevel level, SummaryTable& summaries,
-                                 TestStorage& storage);
+// The G test on the observations in the order typed (N = typed.size(), kMinSize to
+// kMaxSize), whose summary is `whole`: tests the whole sample at both levels, purges at
+// the chosen level, and returns the whole of it.
+GrossErrorTest runGrossErrorTest(std::span<const double> typed, SignificanceLevel level,
+                                 const SampleSummary& whole);
 
 }  // namespace testg::stats

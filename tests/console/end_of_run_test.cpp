@@ -46,7 +46,7 @@ Ended endWith(std::string_view lastLine, Before before, const std::function<void
   if (before != Before::nothingWritten) out.writeRecord({OutputItem::text(lastLine)});
   if (before == Before::lineTakenIn) {
     std::int32_t answer = -1;
-    in.readInteger(answer);
+    answer = in.readInteger().value_or(answer);
     EXPECT_EQ(answer, 0);
   }
   const int status = statusOf([&] { end(out); });

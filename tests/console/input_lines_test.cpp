@@ -53,11 +53,12 @@ void runSequence(const Sequence& s, MemoryPortOptions options) {
   for (std::size_t i = 0; i < s.values.size(); ++i) {
     SCOPED_TRACE("statement " + std::to_string(i + 1));
     std::int32_t n = -1;
-    ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); })) << console.port().err();
+    ASSERT_TRUE(console.run([&](ConsoleIn& in) { n = in.readInteger().value_or(n); }))
+        << console.port().err();
     EXPECT_EQ(n, s.values[i].value_or(-1));
   }
   std::int32_t n = -1;
-  EXPECT_FALSE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+  EXPECT_FALSE(console.run([&](ConsoleIn& in) { n = in.readInteger().value_or(n); }));
   EXPECT_EQ(console.failure, 6501);
 }
 
@@ -105,10 +106,10 @@ TEST(InputLines, RealsAndIntegersShareTheLines) {
   double second = 0.0;
   float level = 0.0F;
   ASSERT_TRUE(console.run([&](ConsoleIn& in) {
-    in.readInteger(n);
-    in.readDouble(first);
-    in.readDouble(second);
-    in.readSingle(level);
+    n = in.readInteger().value_or(n);
+    first = in.readDouble().value_or(first);
+    second = in.readDouble().value_or(second);
+    level = in.readSingle().value_or(level);
   })) << console.port().err();
   EXPECT_EQ(n, 6);
   EXPECT_EQ(first, 10.02);

@@ -19,8 +19,8 @@ TEST(InputTerminal, StatementWithoutPendingLineEndWritesNothing) {
   Console console("1\n2\n", testing::kOneTerminal);
   std::int32_t n = 0;
   ASSERT_TRUE(console.run([&](ConsoleIn& in) {
-    in.readInteger(n);
-    in.readInteger(n);
+    n = in.readInteger().value_or(n);
+    n = in.readInteger().value_or(n);
   }));
   EXPECT_EQ(n, 2);
   EXPECT_EQ(console.port().out(), "");
@@ -48,7 +48,7 @@ TEST(InputTerminal, PendingLineEndOfThePrompt) {
     Console console("6\n", {.inputTerminal = row.inputTerminal, .outputTerminal = row.outputTerminal});
     console.out().writeRecord({"PROMPT"});
     std::int32_t n = 0;
-    ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+    ASSERT_TRUE(console.run([&](ConsoleIn& in) { n = in.readInteger().value_or(n); }));
     EXPECT_EQ(n, 6);
     EXPECT_EQ(console.port().out(), row.afterInput);
     EXPECT_EQ(console.out().lineEndPending(), row.pendingAfterInput);
@@ -79,7 +79,7 @@ TEST(InputTerminal, LineEndAfterTheReportShowsWhetherTheLineWasTakenIn) {
     Console console(row.input, testing::kOneTerminal);
     console.out().writeRecord({"PROMPT"});
     std::int32_t n = 0;
-    EXPECT_FALSE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+    EXPECT_FALSE(console.run([&](ConsoleIn& in) { n = in.readInteger().value_or(n); }));
     EXPECT_EQ(console.failure, row.code);
     EXPECT_EQ(console.port().out(), row.screen);
   }
@@ -89,10 +89,10 @@ TEST(InputTerminal, NullValueAtTheLineEndTakesTheLineIn) {
   Console console("2*\n7\n", testing::kOneTerminal);
   console.out().writeRecord({"PROMPT"});
   std::int32_t n = -1;
-  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+  ASSERT_TRUE(console.run([&](ConsoleIn& in) { n = in.readInteger().value_or(n); }));
   EXPECT_EQ(n, -1);
   EXPECT_FALSE(console.out().lineEndPending());
-  ASSERT_TRUE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+  ASSERT_TRUE(console.run([&](ConsoleIn& in) { n = in.readInteger().value_or(n); }));
   EXPECT_EQ(n, 7);
 }
 
@@ -130,7 +130,7 @@ TEST(InputTerminal, LineLongerThanTheBufferOverflowsOnlyOnATerminal) {
     SCOPED_TRACE(row.outputTerminal);
     Console console(row.input, {.inputTerminal = row.inputTerminal, .outputTerminal = row.outputTerminal});
     std::int32_t n = 0;
-    const bool read = console.run([&](ConsoleIn& in) { in.readInteger(n); });
+    const bool read = console.run([&](ConsoleIn& in) { n = in.readInteger().value_or(n); });
     if (row.code == 0) {
       EXPECT_TRUE(read) << console.port().err();
       EXPECT_EQ(n, 1);
@@ -175,7 +175,7 @@ TEST(InputTerminal, LinesTypedAheadAreTakenOneAtATime) {
       for (;;) {
         console.out().writeRecord({"PROMPT"});
         double value = -1;
-        if (!console.run([&](ConsoleIn& in) { in.readDouble(value); })) break;
+        if (!console.run([&](ConsoleIn& in) { value = in.readDouble().value_or(value); })) break;
         values.push_back(value);
         // The first read took in every line that fits in the buffer.
         if (typedAhead && values.size() == 1 && row.input.size() <= 132) {

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,11 +21,11 @@ using testing::Console;
 
 enum class Kind { integer, single, double_ };
 
-struct Unchanged {};
+struct NoValue {};
 struct Fails {
   int code;
 };
-using Expected = std::variant<std::int32_t, float, double, Unchanged, Fails>;
+using Expected = std::variant<std::int32_t, float, double, NoValue, Fails>;
 
 struct Case {
   std::string input;
@@ -32,12 +33,8 @@ struct Case {
   Expected expected;
 };
 
-// What a variable holds before the statement, so that a null value shows.
-constexpr std::int32_t kIntegerBefore = -4242;
-constexpr float kSingleBefore = -77.25F;
-constexpr double kRealBefore = -88.125;
-
-constexpr Unchanged kNull{};
+// A null value: the statement gives no value, and its variable keeps what it held.
+constexpr NoValue kNull{};
 
 std::string repeated(char c, std::size_t count) { return std::string(count, c); }
 
@@ -261,19 +258,23 @@ std::string describe(const Case& c) {
 void check(const Case& c) {
   SCOPED_TRACE(describe(c));
   Console console(c.input);
-  std::int32_t integer = kIntegerBefore;
-  float single = kSingleBefore;
-  double real = kRealBefore;
+  std::optional<std::int32_t> integer;
+  std::optional<float> single;
+  std::optional<double> real;
+  bool given = false;
   const bool read = console.run([&](ConsoleIn& in) {
     switch (c.kind) {
       case Kind::integer:
-        in.readInteger(integer);
+        integer = in.readInteger();
+        given = integer.has_value();
         break;
       case Kind::single:
-        in.readSingle(single);
+        single = in.readSingle();
+        given = single.has_value();
         break;
       case Kind::double_:
-        in.readDouble(real);
+        real = in.readDouble();
+        given = real.has_value();
         break;
     }
   });
@@ -284,22 +285,23 @@ void check(const Case& c) {
     return;
   }
   ASSERT_TRUE(read) << "ended the run: " << console.port().err();
+  if (std::holds_alternative<NoValue>(c.expected)) {
+    EXPECT_FALSE(given);
+    return;
+  }
+  ASSERT_TRUE(given);
   // Bit patterns, so that -0 and +0 differ.
-  if (std::holds_alternative<Unchanged>(c.expected)) {
-    EXPECT_EQ(integer, kIntegerBefore);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(single), std::bit_cast<std::uint32_t>(kSingleBefore));
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(real), std::bit_cast<std::uint64_t>(kRealBefore));
-  } else if (const auto* i = std::get_if<std::int32_t>(&c.expected)) {
+  if (const auto* i = std::get_if<std::int32_t>(&c.expected)) {
     ASSERT_EQ(c.kind, Kind::integer);
-    EXPECT_EQ(integer, *i);
+    EXPECT_EQ(*integer, *i);
   } else if (const auto* f = std::get_if<float>(&c.expected)) {
     ASSERT_EQ(c.kind, Kind::single);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(single), std::bit_cast<std::uint32_t>(*f))
-        << single << " against " << *f;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*single), std::bit_cast<std::uint32_t>(*f))
+        << *single << " against " << *f;
   } else if (const auto* d = std::get_if<double>(&c.expected)) {
     ASSERT_EQ(c.kind, Kind::double_);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(real), std::bit_cast<std::uint64_t>(*d))
-        << real << " against " << *d;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*real), std::bit_cast<std::uint64_t>(*d))
+        << *real << " against " << *d;
   }
 }
 
@@ -319,8 +321,7 @@ TEST(InputValues, FailedReadIsReported) {
   for (const bool terminal : {false, true}) {
     Console console("5\n", {.inputTerminal = terminal, .outputTerminal = terminal});
     console.port().failReads();
-    std::int32_t n = 0;
-    EXPECT_FALSE(console.run([&](ConsoleIn& in) { in.readInteger(n); }));
+    EXPECT_FALSE(console.run([](ConsoleIn& in) { static_cast<void>(in.readInteger()); }));
     EXPECT_EQ(console.failure, 6500);
   }
 }

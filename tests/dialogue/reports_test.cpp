@@ -29,7 +29,7 @@ using stats::SignificanceLevel;
 using stats::testing::bits;
 using stats::testing::flaggedValues;
 using stats::testing::joinLines;
-using stats::testing::SampleRun;
+using stats::testing::testSample;
 
 // ---------------------------------------------------------------- whole cases
 
@@ -637,8 +637,7 @@ TEST(TestReport, WholeCases) {
   for (const GrossErrorCase& c : kGrossErrorCases) {
     for (const AtLevel& at : c.atLevels) {
       SCOPED_TRACE(std::string(c.what) + (at.level == kLevel01 ? " at 0.01" : " at 0.05"));
-      SampleRun run(c.observations, at.level);
-      const stats::GrossErrorTest test = run.run();
+      const stats::GrossErrorTest test = testSample(c.observations, at.level);
       MemoryPort port("");
       ConsoleOut out(port);
       printTestReport(test, out);
@@ -652,20 +651,21 @@ TEST(TestReport, WholeCases) {
 
       if (at.purged) {
         ASSERT_EQ(test.verdict, stats::Verdict::purged);
-        const SampleSummary& s = test.purgedSummary();
+        const std::optional<stats::Estimate> estimate = test.estimate();
+        ASSERT_TRUE(estimate.has_value());
+        EXPECT_EQ(estimate->n, test.N - static_cast<std::int32_t>(at.listed.size()));
+        const SampleSummary& s = estimate->summary;
         EXPECT_EQ(bits(s.M), bits(at.purged->M)) << s.M;
         EXPECT_EQ(bits(s.VAR), bits(at.purged->VAR)) << s.VAR;
         EXPECT_EQ(bits(s.EQM), bits(at.purged->EQM)) << s.EQM;
         EXPECT_EQ(bits(s.EQMM), bits(at.purged->EQMM)) << s.EQMM;
-        const SampleSummary& slot = run.summaries[run.N - static_cast<std::int32_t>(at.listed.size())];
-        EXPECT_EQ(bits(slot.M), bits(s.M));
       } else {
         EXPECT_NE(test.verdict, stats::Verdict::purged);
       }
 
-      // The sample stays sorted into descending order.
-      const std::span<const double> sortedSpan = run.sample.first(run.N);
-      std::vector<double> sorted(sortedSpan.begin(), sortedSpan.end());
+      // The sorted order is descending.
+      std::vector<double> sorted;
+      for (std::int32_t i = 1; i <= test.N; ++i) sorted.push_back(test.sorted[i].value);
       std::vector<double> expectedOrder = c.observations;
       std::sort(expectedOrder.begin(), expectedOrder.end(), std::greater<>());
       EXPECT_EQ(sorted, expectedOrder);
@@ -678,11 +678,11 @@ TEST(TestReport, WholeCases) {
 // The road of one cycle from the first summary report to the end of the test, byte
 // for byte.
 TEST(Reports, RoadOfOneCycleScreen) {
-  SampleRun run({10.02, 10.05, 9.98, 10.01, 10.5, 9.99}, kLevel05);
+  const std::vector<double> road = {10.02, 10.05, 9.98, 10.01, 10.5, 9.99};
   MemoryPort port("");
   ConsoleOut out(port);
-  printSummaryReport(run.summaries[6], out);
-  printTestReport(run.run(), out);
+  printSummaryReport(stats::computeSummary(road).summary, out);
+  printTestReport(testSample(road, kLevel05), out);
   EXPECT_EQ(port.out(), joinLines({
                             "               MEDIA...........M =       10.091666666666670",
                             "            VARIANZA.........VAR =   4.061666666666665E-002",

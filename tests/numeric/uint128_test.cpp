@@ -130,13 +130,9 @@ TEST(Uint128, ShiftRightKeepsTheLostBitsAsSticky) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(::testing::Message() << row.x << " >> " << row.count);
-    bool sticky = false;
-    EXPECT_EQ(shiftRightSticky128(row.x, row.count, sticky), row.expected);
-    EXPECT_EQ(sticky, row.sticky);
-    // A sticky bit already set stays set.
-    bool alreadySet = true;
-    EXPECT_EQ(shiftRightSticky128(row.x, row.count, alreadySet), row.expected);
-    EXPECT_TRUE(alreadySet);
+    const StickyUint128 shifted = shiftRightSticky128(row.x, row.count);
+    EXPECT_EQ(shifted.value, row.expected);
+    EXPECT_EQ(shifted.sticky, row.sticky);
   }
 }
 
@@ -292,11 +288,10 @@ TEST(Uint128, EveryOperationAgreesWithTheBitByBitReference) {
     const auto count = static_cast<int>(rng() % 128);
     EXPECT_EQ(shiftLeft128(a, count), fromBits(toBits(a) << static_cast<std::size_t>(count)));
     const std::uint64_t rightCount = rng() % 160;
-    bool sticky = false;
-    const Uint128 shifted = shiftRightSticky128(a, rightCount, sticky);
-    EXPECT_EQ(shifted, fromBits(rightCount >= 128 ? Bits{} : toBits(a) >> rightCount));
+    const StickyUint128 shifted = shiftRightSticky128(a, rightCount);
+    EXPECT_EQ(shifted.value, fromBits(rightCount >= 128 ? Bits{} : toBits(a) >> rightCount));
     const Bits lostBits = rightCount >= 128 ? toBits(a) : toBits(a) << (128 - rightCount);
-    EXPECT_EQ(sticky, rightCount != 0 && lostBits.any());
+    EXPECT_EQ(shifted.sticky, rightCount != 0 && lostBits.any());
 
     if (a != Uint128{}) {
       EXPECT_EQ(countLeadingZeros128(a), leadingZeros(toBits(a)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "stats/stats.h"
@@ -16,7 +17,7 @@ namespace {
 
 using testing::bits;
 using testing::flaggedValues;
-using testing::SampleRun;
+using testing::testSample;
 
 // |x - M|: an observation on the other side of zero from the mean is as far from it
 // as the difference says.
@@ -45,30 +46,34 @@ TEST(Deviation, IsTheAbsoluteDifference) {
 // The road of one cycle, step by step: positions as typed, the candidate and G of each
 // size, what was removed, the purged summary.
 TEST(GrossErrorTest, RoadOfOneCycleStepByStep) {
-  SampleRun road({10.02, 10.05, 9.98, 10.01, 10.5, 9.99}, kLevel05);
-  const GrossErrorTest test = road.run();
+  const std::vector<double> typed = {10.02, 10.05, 9.98, 10.01, 10.5, 9.99};
+  const GrossErrorTest test = testSample(typed, kLevel05);
   EXPECT_FALSE(test.overflow);
   EXPECT_EQ(test.N, 6);
   EXPECT_FALSE(test.at01);
 
+  // Both orders, each observation with its position as typed.
+  for (std::int32_t i = 1; i <= 6; ++i) {
+    EXPECT_EQ(test.typed[i].position, i);
+    EXPECT_EQ(test.typed[i].value, typed[static_cast<std::size_t>(i - 1)]);
+  }
   const std::int32_t sortedPositions[] = {5, 2, 1, 4, 6, 3};
-  for (std::int32_t i = 1; i <= 6; ++i) EXPECT_EQ(test.sorted[i].position, sortedPositions[i - 1]) << i;
-  EXPECT_EQ(test.sorted[1].value, 10.5);
-  EXPECT_EQ(test.sorted[6].value, 9.98);
+  for (std::int32_t i = 1; i <= 6; ++i) {
+    EXPECT_EQ(test.sorted[i].position, sortedPositions[i - 1]) << i;
+    EXPECT_EQ(test.sorted[i].value, typed[static_cast<std::size_t>(sortedPositions[i - 1] - 1)]) << i;
+  }
 
-  ASSERT_TRUE(test.first.has_value());
-  EXPECT_EQ(test.first->candidate.position, 5);
-  EXPECT_EQ(test.first->candidate.value, 10.5);
-  EXPECT_TRUE(test.first->reaches05);
-  EXPECT_TRUE(test.first->reaches01);
+  EXPECT_TRUE(test.wholeReaches.at05);
+  EXPECT_TRUE(test.wholeReaches.at01);
 
   ASSERT_EQ(test.stepCount, 2);
-  const TestStep& whole = test.steps[1];
+  const TestStep& whole = test.wholeSample();
   EXPECT_EQ(whole.n, 6);
   EXPECT_EQ(whole.removed.position, 0);
   EXPECT_EQ(bits(whole.summary.M), bits(10.091666666666667));
   EXPECT_TRUE(whole.tested);
-  EXPECT_EQ(bits(whole.G), bits(test.first->G));
+  EXPECT_EQ(whole.candidate.position, 5);
+  EXPECT_EQ(whole.candidate.value, 10.5);
   EXPECT_NEAR(whole.G, 2.026, 0.001);
   EXPECT_EQ(whole.critical, 1.822);
   EXPECT_TRUE(whole.flagged);
@@ -89,9 +94,12 @@ TEST(GrossErrorTest, RoadOfOneCycleStepByStep) {
   ASSERT_EQ(test.flaggedCount, 1);
   EXPECT_EQ(test.flagged[1].position, 5);
   EXPECT_EQ(test.verdict, Verdict::purged);
-  EXPECT_EQ(bits(test.purgedSummary().M), bits(10.01));
-  // The purged summary is also slot 5 of the run's summaries.
-  EXPECT_EQ(bits(road.summaries[5].VAR), bits(purged.summary.VAR));
+  // The estimate is the purged sample's.
+  const std::optional<Estimate> estimate = test.estimate();
+  ASSERT_TRUE(estimate.has_value());
+  EXPECT_EQ(estimate->n, 5);
+  EXPECT_EQ(bits(estimate->summary.M), bits(10.01));
+  EXPECT_EQ(bits(estimate->summary.EQMM), bits(purged.summary.EQMM));
 }
 
 // A G equal to the critical value as a double reaches it, in the first test and at a
@@ -129,8 +137,7 @@ TEST(GrossErrorTest, EqualityWithTheCriticalValueFlags) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    SampleRun run(row.observations, row.level);
-    const GrossErrorTest test = run.run();
+    const GrossErrorTest test = testSample(row.observations, row.level);
     ASSERT_GE(test.stepCount, row.step);
     const TestStep& step = test.steps[row.step];
     EXPECT_EQ(bits(step.G), bits(row.G));
@@ -140,11 +147,9 @@ TEST(GrossErrorTest, EqualityWithTheCriticalValueFlags) {
     EXPECT_EQ(flaggedValues(test), row.flagged);
   }
   // In the first test, equality with the 0.05 value flags at 0.05 only.
-  SampleRun at05({0.0, 0.06082878825449167, 1.0}, kLevel01);
-  const GrossErrorTest test = at05.run();
-  ASSERT_TRUE(test.first.has_value());
-  EXPECT_TRUE(test.first->reaches05);
-  EXPECT_FALSE(test.first->reaches01);
+  const GrossErrorTest test = testSample({0.0, 0.06082878825449167, 1.0}, kLevel01);
+  EXPECT_TRUE(test.wholeReaches.at05);
+  EXPECT_FALSE(test.wholeReaches.at01);
   EXPECT_EQ(test.verdict, Verdict::noneFlagged);
 }
 
@@ -155,8 +160,7 @@ TEST(GrossErrorTest, APurgedSampleWhoseVarianceUnderflowsIsNotTested) {
   const std::vector<double> observations = {1.0e-200, 1.0000000000000002e-200, 1.0000000000000004e-200, 5.0};
   for (const SignificanceLevel level : {kLevel05, kLevel01}) {
     SCOPED_TRACE(level);
-    SampleRun run(observations, level);
-    const GrossErrorTest test = run.run();
+    const GrossErrorTest test = testSample(observations, level);
     ASSERT_EQ(test.stepCount, 2);
     EXPECT_TRUE(test.steps[1].flagged);
     const TestStep& purged = test.steps[2];
@@ -170,35 +174,11 @@ TEST(GrossErrorTest, APurgedSampleWhoseVarianceUnderflowsIsNotTested) {
   }
 }
 
-// Flags that an earlier cycle left in the storage, at every size: the test clears
-// entries 1 to N before anything else, so a new sample without spread, which is never
-// tested, has nothing flagged, whichever size the stale flags sit at.
-TEST(GrossErrorTest, FlagsLeftByAnEarlierCycleAreCleared) {
-  const std::vector<double> samples[] = {{3.3, 3.3, 3.3, 3.3, 3.3}, {10.0, 10.1, 10.2}};
-  for (const std::vector<double>& observations : samples) {
-    for (const SignificanceLevel level : {kLevel05, kLevel01}) {
-      SCOPED_TRACE(::testing::PrintToString(observations));
-      SampleRun run(observations, level);
-      for (std::int32_t n = 1; n <= kMaxSize; ++n) {
-        run.storage.flags05.flagged[n] = run.storage.flags01.flagged[n] = true;
-        run.storage.flags05.candidate[n] = run.storage.flags01.candidate[n] = Observation{1, 99.0};
-      }
-      const GrossErrorTest test = run.run();
-      EXPECT_EQ(test.verdict, Verdict::noneFlagged);
-      EXPECT_EQ(test.flaggedCount, 0);
-      for (std::int32_t n = 1; n <= run.N; ++n) {
-        EXPECT_FALSE(run.storage.flags05.flagged[n]) << n;
-        EXPECT_FALSE(run.storage.flags01.flagged[n]) << n;
-      }
-    }
-  }
-}
-
 // Without spread the whole sample is not tested: one step, no candidate.
 TEST(GrossErrorTest, AWholeSampleWithoutSpreadHasOneUntestedStep) {
-  SampleRun run({3.3, 3.3, 3.3, 3.3, 3.3}, kLevel01);
-  const GrossErrorTest test = run.run();
-  EXPECT_FALSE(test.first.has_value());
+  const GrossErrorTest test = testSample({3.3, 3.3, 3.3, 3.3, 3.3}, kLevel01);
+  EXPECT_FALSE(test.wholeReaches.at05);
+  EXPECT_FALSE(test.wholeReaches.at01);
   ASSERT_EQ(test.stepCount, 1);
   EXPECT_EQ(test.steps[1].n, 5);
   EXPECT_FALSE(test.steps[1].tested);
@@ -209,8 +189,7 @@ TEST(GrossErrorTest, AWholeSampleWithoutSpreadHasOneUntestedStep) {
 // Values removed from the small end keep their positions as typed: the flagged list
 // runs in the order flagged, first the whole sample's.
 TEST(GrossErrorTest, PositionsAsTypedFollowTheRemovedValues) {
-  SampleRun run({10.0, 10.1, 9.9, 10.0, 12.0, 9.0}, kLevel05);
-  const GrossErrorTest test = run.run();
+  const GrossErrorTest test = testSample({10.0, 10.1, 9.9, 10.0, 12.0, 9.0}, kLevel05);
   ASSERT_EQ(test.flaggedCount, 2);
   EXPECT_EQ(test.flagged[1].position, 5);
   EXPECT_EQ(test.flagged[1].value, 12.0);

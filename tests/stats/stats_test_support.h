@@ -1,7 +1,6 @@
 #pragma once
 
-// A sample ready for the test: the observations in the order typed, the summary of the
-// whole sample in slot N.
+// What the statistics' tests and the reports' tests share.
 
 #include <bit>
 #include <cstdint>
@@ -12,21 +11,11 @@
 
 namespace testg::stats::testing {
 
-struct SampleRun {
-  Sample sample{};
-  SummaryTable summaries{};
-  TestStorage storage{};
-  std::int32_t N = 0;
-  SignificanceLevel level = 0.0F;
-
-  SampleRun(const std::vector<double>& observations, SignificanceLevel chosenLevel)
-      : N(static_cast<std::int32_t>(observations.size())), level(chosenLevel) {
-    for (std::int32_t i = 1; i <= N; ++i) sample[i] = observations[static_cast<std::size_t>(i - 1)];
-    summaries[N] = computeSummary(sample.first(N)).summary;
-  }
-
-  GrossErrorTest run() { return runGrossErrorTest(sample, N, level, summaries, storage); }
-};
+// The G test on the observations in the order typed, with their summary, as a cycle
+// runs it.
+inline GrossErrorTest testSample(const std::vector<double>& observations, SignificanceLevel level) {
+  return runGrossErrorTest(observations, level, computeSummary(observations).summary);
+}
 
 // Lines as a non-terminal console writes them: each line after the first is preceded
 // by its line end, and the last line end is still pending.
