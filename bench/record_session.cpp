@@ -48,6 +48,8 @@ class RecordingPort final : public Port {
   }
   int openRecord(const char* path) override { return memory_.openRecord(path); }
   int appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
+  Time now() override { return memory_.now(); }
+  std::uint32_t randomBits() override { return memory_.randomBits(); }
   void discardTypedAhead() override { memory_.discardTypedAhead(); }
   [[noreturn]] void exit(int status) override {
     event(EventTag::exit, static_cast<std::size_t>(status));

@@ -101,6 +101,8 @@ class FailingPort final : public Port {
 
   int openRecord(const char* path) override { return memory_.openRecord(path); }
   int appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
+  Time now() override { return memory_.now(); }
+  std::uint32_t randomBits() override { return memory_.randomBits(); }
   void discardTypedAhead() override { memory_.discardTypedAhead(); }
 
   [[noreturn]] void exit(int status) override {

@@ -29,7 +29,7 @@ constexpr std::string_view kUsage =
     "      --version  show the version\n"
     "      --record RECORD\n"
     "                 append every completed cycle to the file RECORD, one line of\n"
-    "                 JSON each (format testg-record/1: the sample, the summaries,\n"
+    "                 JSON each (format testg-record/2: the sample, the summaries,\n"
     "                 each step of the test, the verdict and the estimate, every\n"
     "                 number also as the screen prints it); a RECORD that cannot be\n"
     "                 opened ends the run at once with status 2\n"

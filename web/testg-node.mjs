@@ -54,7 +54,8 @@ if (recordAt >= 0 && recordAt + 1 < programArguments.length) {
 const wasi = new WASI({
   version: 'preview1',
   args: ['testg', ...programArguments],
-  env: {},
+  // The program reads one variable: the record's fixed clock, when the caller sets one.
+  env: process.env.SOURCE_DATE_EPOCH === undefined ? {} : { SOURCE_DATE_EPOCH: process.env.SOURCE_DATE_EPOCH },
   preopens,
   stdin: 0,
   stdout: 1,

@@ -42,6 +42,9 @@ class MemoryPort final : public Port {
   // The record file is a string; openRecord accepts any path unless told to fail.
   int openRecord(const char* path) override;
   int appendRecord(std::string_view bytes) override;
+  // The clock stands where setTime puts it, fixed at 1970-01-01T00:00:00Z until then.
+  Time now() override { return time_; }
+  std::uint32_t randomBits() override { return randomBits_; }
   // All of the input not yet read counts as typed ahead.
   void discardTypedAhead() override { position_ = input_.size(); }
   [[noreturn]] void exit(int status) override;
@@ -54,6 +57,9 @@ class MemoryPort final : public Port {
   // Makes openRecord, or every later appendRecord, fail with this errno.
   void failRecordOpen(int error) { recordOpenError_ = error; }
   void failRecordAppends(int error) { recordAppendError_ = error; }
+
+  void setTime(Time time) { time_ = time; }
+  void setRandomBits(std::uint32_t bits) { randomBits_ = bits; }
 
   [[nodiscard]] const std::string& out() const { return out_; }
   [[nodiscard]] const std::string& err() const { return err_; }
@@ -79,6 +85,8 @@ class MemoryPort final : public Port {
   std::string recordPath_;
   std::string record_;
   std::size_t recordAppendCount_ = 0;
+  Time time_{0, 0, true};
+  std::uint32_t randomBits_ = 0;
 };
 
 }  // namespace testg::console

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -44,6 +45,19 @@ class Port {
   virtual int openRecord(const char* path) = 0;
   // All of `bytes` at the end of the record file, in one write.
   virtual int appendRecord(std::string_view bytes) = 0;
+
+  // The time in UTC, for the record: seconds and nanoseconds since
+  // 1970-01-01T00:00:00Z. `fixed` when the environment sets the clock
+  // (SOURCE_DATE_EPOCH, whole seconds), so that runs give the same bytes every time.
+  struct Time {
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0;
+    bool fixed = false;
+  };
+  virtual Time now() = 0;
+  // 32 bits drawn afresh for each run (0 when no source of them answers), so that two
+  // runs started at the same instant are told apart.
+  virtual std::uint32_t randomBits() = 0;
 
   // Throws away what was typed at the terminal but not yet read, so that none of it
   // reaches the program that reads the terminal next (the shell).

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -109,6 +110,40 @@ int PosixPort::openRecord(const char* path) {
 int PosixPort::appendRecord(std::string_view bytes) {
   const int failure = writeAll(recordFd_, bytes);
   return failure == kNothingWritten ? ENOSPC : failure;
+}
+
+namespace {
+
+// SOURCE_DATE_EPOCH as whole seconds from 0 to the end of year 9999, or -1 when it is
+// not set or is anything else.
+std::int64_t fixedClock() {
+  constexpr std::int64_t kLastSecond = 253402300799;  // 9999-12-31T23:59:59Z
+  // The run is one thread, and nothing sets the environment.
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");  // NOLINT(concurrency-mt-unsafe)
+  if (text == nullptr || *text == '\0') return -1;
+  std::int64_t seconds = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return -1;
+    seconds = seconds * 10 + (*text - '0');
+    if (seconds > kLastSecond) return -1;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+Port::Time PosixPort::now() {
+  const std::int64_t fixed = fixedClock();
+  if (fixed >= 0) return {fixed, 0, true};
+  timespec time{};
+  if (::clock_gettime(CLOCK_REALTIME, &time) != 0) return {};
+  return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::int32_t>(time.tv_nsec), false};
+}
+
+std::uint32_t PosixPort::randomBits() {
+  std::uint32_t bits = 0;
+  if (::getentropy(&bits, sizeof bits) != 0) return 0;
+  return bits;
 }
 
 // Failures on standard error are ignored.

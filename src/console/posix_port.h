@@ -19,6 +19,8 @@ class PosixPort final : public Port {
   void writeError(std::string_view bytes) override;
   int openRecord(const char* path) override;
   int appendRecord(std::string_view bytes) override;
+  Time now() override;
+  std::uint32_t randomBits() override;
   void discardTypedAhead() override;
   [[noreturn]] void exit(int status) override;
 

@@ -76,7 +76,7 @@ std::string crlf(std::string_view text) {
 namespace {
 
 ProgramResult run(std::span<const std::string> arguments, std::string_view input, InputMode inputMode,
-                  OutputMode outputMode) {
+                  OutputMode outputMode, std::span<const std::string> environment = {}) {
   const std::string inPath = tempPath("in");
   const std::string outPath = tempPath("out");
   const std::string errPath = tempPath("err");
@@ -119,6 +119,14 @@ ProgramResult run(std::span<const std::string> arguments, std::string_view input
       case InputMode::closed:
         ::close(0);
         break;
+    }
+    for (const std::string& variable : environment) {
+      const std::size_t equals = variable.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(variable.c_str());
+      } else {
+        ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+      }
     }
     execProgram(arguments);
   }
@@ -171,8 +179,8 @@ ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode
 }
 
 ProgramResult runProgramWith(std::span<const std::string> arguments, std::string_view input,
-                             OutputMode outputMode) {
-  return run(arguments, input, InputMode::file, outputMode);
+                             OutputMode outputMode, std::span<const std::string> environment) {
+  return run(arguments, input, InputMode::file, outputMode, environment);
 }
 
 }  // namespace testg::testing

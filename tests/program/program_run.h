@@ -20,9 +20,11 @@ enum class OutputMode { file, deviceFull, readOnly };
 
 ProgramResult runProgram(std::string_view input, InputMode inputMode = InputMode::file,
                          OutputMode outputMode = OutputMode::file);
-// The program with these command-line arguments, standard input from a file.
+// The program with these command-line arguments, standard input from a file, and its
+// environment changed by `environment`: "NAME=VALUE" sets NAME, "NAME" removes it.
 ProgramResult runProgramWith(std::span<const std::string> arguments, std::string_view input = "",
-                             OutputMode outputMode = OutputMode::file);
+                             OutputMode outputMode = OutputMode::file,
+                             std::span<const std::string> environment = {});
 
 // Replaces the calling process (a child forked by a test) with the built program. When
 // TESTG_RUNNER is set, its blank-separated words are executed with the program as their

@@ -3,6 +3,7 @@
 // that ends badly, refused before the dialogue when it cannot be opened, and a failing
 // write that leaves the dialogue as it is.
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "console/console.h"
 #include "console/memory_port.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/record.h"
 #include "program/golden_sessions.h"
 #include "program/program_run.h"
 
@@ -117,26 +119,126 @@ TEST(Record, AFileThatCannotBeOpenedEndsTheRunBeforeTheDialogue) {
   EXPECT_EQ(port.unread(), golden("road", ".in"));
 }
 
+// The times of the record in UTC, across leap days, centuries and the last year that
+// four digits hold.
+TEST(Record, TimesInUtc) {
+  struct Case {
+    std::int64_t seconds;
+    std::int32_t nanoseconds;
+    const char* text;
+    const char* precise;
+  };
+  const Case cases[] = {
+      {0, 0, "1970-01-01T00:00:00Z", "1970-01-01T00:00:00.000000000Z"},
+      {951782400, 0, "2000-02-29T00:00:00Z", "2000-02-29T00:00:00.000000000Z"},
+      {951868799, 999999999, "2000-02-29T23:59:59Z", "2000-02-29T23:59:59.999999999Z"},
+      {1709251199, 5, "2024-02-29T23:59:59Z", "2024-02-29T23:59:59.000000005Z"},
+      {1766661011, 123456789, "2025-12-25T11:10:11Z", "2025-12-25T11:10:11.123456789Z"},
+      {4102444800, 0, "2100-01-01T00:00:00Z", "2100-01-01T00:00:00.000000000Z"},
+      {253402300799, 0, "9999-12-31T23:59:59Z", "9999-12-31T23:59:59.000000000Z"},
+  };
+  for (const Case& c : cases) {
+    const console::Port::Time time{c.seconds, c.nanoseconds, false};
+    EXPECT_EQ(dialogue::utcText(time, false), c.text);
+    EXPECT_EQ(dialogue::utcText(time, true), c.precise);
+  }
+  EXPECT_EQ(dialogue::runValue({1766661011, 42, false}, 0xabcU), "2025-12-25T11:10:11.000000042Z-00000abc");
+  EXPECT_EQ(dialogue::runValue({0, 0, true}, 0xfedcba98U), "1970-01-01T00:00:00.000000000Z-fedcba98");
+}
+
+// The run's value comes from the clock at its start and its bits; each line's
+// completion from the clock when its cycle completed.
+TEST(Record, EachLineNamesItsRunAndWhenItsCycleCompleted) {
+  MemoryPort port(golden("two_cycles", ".in"));
+  port.setTime({1766661011, 250000000, false});
+  port.setRandomBits(0x1234abcdU);
+  const InProcessRun run = runInProcess(port, "stamped.jsonl");
+  const std::vector<std::string> kept = lines(run.record);
+  ASSERT_EQ(kept.size(), 2U);
+  for (const std::string& line : kept) {
+    EXPECT_NE(line.find(R"("run":"2025-12-25T11:10:11.250000000Z-1234abcd",)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("completed":"2025-12-25T11:10:11Z",)"), std::string::npos) << line;
+  }
+}
+
 // ---------------------------------------------------------------- the program
 
 std::vector<std::string> recordOption(const std::string& path) { return {"--record", path}; }
 
-// Two runs on one file: the second appends to the first, nothing is truncated.
-TEST(RecordFile, TwoRunsAppendToOneFile) {
+// The record's value of one line's key, from a line as written: `"key":"TEXT"`.
+std::string textOf(const std::string& line, const std::string& key) {
+  const std::string opening = "\"" + key + "\":\"";
+  const std::size_t from = line.find(opening);
+  if (from == std::string::npos) return {};
+  const std::size_t start = from + opening.size();
+  return line.substr(start, line.find('"', start) - start);
+}
+
+// The real clock, whatever the environment of the tests says.
+const std::vector<std::string> kRealClock = {"SOURCE_DATE_EPOCH"};
+
+// Two runs on one file: the second appends to the first, nothing is truncated, and each
+// line names its run: the same value on every line of one run, another for the next.
+TEST(RecordFile, TwoRunsAppendToOneFileAndAreToldApart) {
   const std::string path = tempPath("record");
-  const ProgramResult first = runProgramWith(recordOption(path), golden("road", ".in"));
-  const ProgramResult second = runProgramWith(recordOption(path), golden("two_cycles", ".in"));
+  const ProgramResult first =
+      runProgramWith(recordOption(path), golden("road", ".in"), OutputMode::file, kRealClock);
+  const ProgramResult second =
+      runProgramWith(recordOption(path), golden("two_cycles", ".in"), OutputMode::file, kRealClock);
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(first.out, golden("road", ".out"));
   EXPECT_EQ(second.out, golden("two_cycles", ".out"));
   const std::vector<std::string> kept = lines(readFile(path));
   ASSERT_EQ(kept.size(), 3U);
-  EXPECT_TRUE(kept[0].starts_with(R"({"format":"testg-record/1","cycle":1,"N":6,"level":"0.05",)"))
-      << kept[0];
-  EXPECT_TRUE(kept[1].starts_with(R"({"format":"testg-record/1","cycle":1,)")) << kept[1];
-  EXPECT_TRUE(kept[2].starts_with(R"({"format":"testg-record/1","cycle":2,)")) << kept[2];
+  for (const std::string& line : kept)
+    EXPECT_TRUE(line.starts_with(R"({"format":"testg-record/2","run":")")) << line;
+  EXPECT_NE(kept[0].find(R"("cycle":1,)"), std::string::npos) << kept[0];
+  EXPECT_NE(kept[1].find(R"("cycle":1,)"), std::string::npos) << kept[1];
+  EXPECT_NE(kept[2].find(R"("cycle":2,)"), std::string::npos) << kept[2];
+  EXPECT_NE(textOf(kept[0], "run"), textOf(kept[1], "run"));
+  EXPECT_EQ(textOf(kept[1], "run"), textOf(kept[2], "run"));
+  // The run's start and the cycles' completion on the real clock: in order, and this
+  // century's.
+  for (const std::string& line : kept) {
+    const std::string run = textOf(line, "run");
+    const std::string completed = textOf(line, "completed");
+    EXPECT_EQ(run.size(), 39U) << run;
+    EXPECT_EQ(completed.size(), 20U) << completed;
+    EXPECT_TRUE(run.starts_with("20")) << run;
+    EXPECT_LE(run.substr(0, 19), completed.substr(0, 19));
+  }
   std::remove(path.c_str());
+}
+
+// With SOURCE_DATE_EPOCH the clock stands still, and the record is the same bytes on
+// every machine: those of road.jsonl beside these tests.
+TEST(RecordFile, AFixedClockGivesFixedBytes) {
+  const std::string path = tempPath("record");
+  const std::vector<std::string> fixed = {"SOURCE_DATE_EPOCH=1766661011"};
+  const ProgramResult run =
+      runProgramWith(recordOption(path), golden("road", ".in"), OutputMode::file, fixed);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(path), readFile(TESTG_ROAD_RECORD));
+  std::remove(path.c_str());
+}
+
+// A clock setting that is not a whole number of seconds in years 1970 to 9999 is not a
+// clock: the real one is read.
+TEST(RecordFile, AClockSettingThatIsNotSecondsIsIgnored) {
+  for (const char* setting : {"SOURCE_DATE_EPOCH=", "SOURCE_DATE_EPOCH=-5", "SOURCE_DATE_EPOCH=12.5",
+                              "SOURCE_DATE_EPOCH=253402300800", "SOURCE_DATE_EPOCH=1766661011x"}) {
+    SCOPED_TRACE(setting);
+    const std::string path = tempPath("record");
+    const std::vector<std::string> environment = {setting};
+    EXPECT_EQ(runProgramWith(recordOption(path), golden("road", ".in"), OutputMode::file, environment).status,
+              0);
+    const std::vector<std::string> kept = lines(readFile(path));
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_FALSE(textOf(kept[0], "run").ends_with("-00000000")) << kept[0];
+    EXPECT_TRUE(textOf(kept[0], "completed").starts_with("20")) << kept[0];
+    std::remove(path.c_str());
+  }
 }
 
 // A run that ends at a value that cannot be read keeps every cycle completed before it;
@@ -201,12 +303,12 @@ TEST(RecordFile, TheOptionNeedsOneFileName) {
 
 using Json = nlohmann::ordered_json;
 
-// Every number: a value that reads back to a double whose screen editing is the
-// screen text given beside it.
+// Every number: a JSON real (never an integer, which a reader would keep apart) that
+// reads back to a double whose screen editing is the screen text given beside it.
 void checkNumber(const Json& number) {
   ASSERT_TRUE(number.is_object()) << number.dump();
   ASSERT_EQ(number.size(), 2U) << number.dump();
-  ASSERT_TRUE(number.at("value").is_number()) << number.dump();
+  ASSERT_TRUE(number.at("value").is_number_float()) << number.dump();
   const auto value = number.at("value").get<double>();
   EXPECT_EQ(number.at("screen").get<std::string>(), console::editReal(value, console::kDoubleFormat).view())
       << number.dump();
@@ -257,10 +359,14 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
     for (const std::string& text : lines(run.record)) {
       const Json record = Json::parse(text);
       ++cycle;
-      EXPECT_EQ(keysOf(record),
-                (std::vector<std::string>{"format", "cycle", "N", "level", "sample", "summary", "first_test",
-                                          "steps", "flagged", "verdict", "estimate"}));
-      EXPECT_EQ(record.at("format"), "testg-record/1");
+      EXPECT_EQ(keysOf(record), (std::vector<std::string>{"format", "run", "cycle", "completed", "N", "level",
+                                                          "sample", "summary", "first_test", "steps",
+                                                          "flagged", "verdict", "estimate"}));
+      EXPECT_EQ(record.at("format"), "testg-record/2");
+      // The in-memory clock stands at the epoch, and draws no bits.
+      EXPECT_EQ(record.at("run"), "1970-01-01T00:00:00.000000000Z-00000000");
+      EXPECT_EQ(record.at("completed"), "1970-01-01T00:00:00Z");
+      EXPECT_TRUE(record.at("cycle").is_number_integer());
       EXPECT_EQ(record.at("cycle").get<std::int32_t>(), cycle);
       const auto N = record.at("N").get<std::int32_t>();
       const std::string level = record.at("level").get<std::string>();
@@ -303,10 +409,19 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
       const Json& steps = record.at("steps");
       ASSERT_GE(steps.size(), 1U);
       std::int32_t n = N;
-      for (const Json& step : steps) {
-        EXPECT_EQ(keysOf(step),
-                  (std::vector<std::string>{"n", "summary", "candidate", "G", "critical", "flagged"}));
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Json& step = steps[i];
+        EXPECT_EQ(keysOf(step), (std::vector<std::string>{"n", "removed", "summary", "candidate", "G",
+                                                          "critical", "flagged"}));
         EXPECT_EQ(step.at("n").get<std::int32_t>(), n--);
+        // Each step after the first tests the sample less the candidate that the step
+        // before it flagged.
+        if (i == 0) {
+          EXPECT_TRUE(step.at("removed").is_null());
+        } else {
+          EXPECT_EQ(step.at("removed"), steps[i - 1].at("candidate"));
+          EXPECT_TRUE(steps[i - 1].at("flagged").get<bool>());
+        }
         checkSummary(step.at("summary"));
         checkNumber(step.at("critical"));
         if (step.at("candidate").is_null()) {
@@ -324,8 +439,17 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
       // The flagged values, listed on the screen from the last flagged to the first.
       const Json& flagged = record.at("flagged");
       std::string listed;
+      for (std::size_t i = 0; i < flagged.size(); ++i) {
+        // The k-th flagged value is the candidate that step k flagged.
+        EXPECT_EQ(keysOf(flagged[i]), (std::vector<std::string>{"position", "value", "screen", "step"}));
+        EXPECT_EQ(flagged[i].at("step").get<std::size_t>(), i + 1);
+        const Json& step = steps.at(i);
+        EXPECT_TRUE(step.at("flagged").get<bool>());
+        EXPECT_EQ(step.at("candidate").at("position"), flagged[i].at("position"));
+        EXPECT_EQ(step.at("candidate").at("value"), flagged[i].at("value"));
+      }
       for (auto it = flagged.rbegin(); it != flagged.rend(); ++it) {
-        checkObservation(*it, N);
+        checkNumber(Json{{"value", it->at("value")}, {"screen", it->at("screen")}});
         const std::string screen = it->at("screen").get<std::string>();
         listed += "\r\n" + std::string(24 - screen.size(), ' ') + screen;
       }
@@ -378,12 +502,80 @@ TEST(RecordParsed, TheRoadOfOneCycle) {
   ASSERT_EQ(record.at("steps").size(), 2U);
   EXPECT_EQ(record.at("steps")[1].at("candidate").at("position"), 2);
   EXPECT_EQ(record.at("steps")[1].at("flagged"), false);
-  EXPECT_EQ(record.at("flagged").dump(), R"([{"position":5,"value":10.5,"screen":"10.500000000000000"}])");
+  EXPECT_EQ(record.at("steps")[1].at("removed").dump(),
+            R"({"position":5,"value":10.5,"screen":"10.500000000000000"})");
+  EXPECT_EQ(record.at("flagged").dump(),
+            R"([{"position":5,"value":10.5,"screen":"10.500000000000000","step":1}])");
   EXPECT_EQ(record.at("verdict"), "purged");
   EXPECT_EQ(record.at("estimate").at("n"), 5);
   EXPECT_EQ(record.at("estimate").at("M").dump(), R"({"value":10.01,"screen":"10.010000000000000"})");
   // The line as written: no blanks between tokens, ended by one line feed.
   EXPECT_EQ(kept[0].find(' '), std::string::npos);
+}
+
+// Reals as the record writes them, read back by a reader that keeps integers apart from
+// reals: each a real, bit for bit the double written, the sign of zero kept.
+TEST(RecordParsed, EveryRealReadsBackAsARealWithEveryBit) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5.0, "5.0"},
+      {-0.0, "-0.0"},
+      {0.0, "0.0"},
+      {100.0, "100.0"},  // as long as 1e+02: the plain form
+      {1500.0, "1500.0"},
+      {-2.5, "-2.5"},
+      {10.02, "10.02"},
+      {0.04061666666666665, "0.04061666666666665"},
+      {1e-5, "1e-05"},
+      {0.001, "0.001"},
+      {1e19, "1e+19"},
+      {3333333333333333504.0, "3333333333333333500.0"},  // shorter than 3.3333333333333335e+18
+      {9223372036854775808.0, "9223372036854776000.0"},  // 2^63: as long as the exponent form
+      {-1e21, "-1e+21"},
+      {1e22, "1e+22"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {-1.5e300, "-1.5e+300"},
+      {2.2250738585072014e-308, "2.2250738585072014e-308"},  // the least normal
+      {4.9406564584124654e-324, "5e-324"},                   // the least subnormal
+      {-1e-310, "-1e-310"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = dialogue::realText(c.value);
+    EXPECT_EQ(text, c.text);
+    const Json read = Json::parse(text);
+    ASSERT_TRUE(read.is_number_float());
+    const auto back = read.get<double>();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(c.value));
+  }
+}
+
+// The same through a whole run: typed values whose whole numbers and magnitudes an
+// integer or a 64-bit reader would get wrong, a mean above 2^63, a subnormal.
+TEST(RecordParsed, TypedValuesComeBackAsTyped) {
+  MemoryPort port("4\n5.0\n1E19\n4.9E-324\n-7.0\n0.05\n1\n3\n1E19\n2E19\n3E19\n0.05\n0\n");
+  const InProcessRun run = runInProcess(port, "reals.jsonl");
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> kept = lines(run.record);
+  ASSERT_EQ(kept.size(), 2U);
+  const std::vector<std::vector<double>> typed = {{5.0, 1e19, 4.9406564584124654e-324, -7.0},
+                                                  {1e19, 2e19, 3e19}};
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Json record = Json::parse(kept[i]);
+    const Json& sample = record.at("sample");
+    ASSERT_EQ(sample.size(), typed[i].size());
+    for (std::size_t j = 0; j < sample.size(); ++j) {
+      ASSERT_TRUE(sample[j].at("value").is_number_float()) << sample[j].dump();
+      EXPECT_EQ(sample[j].at("value").get<double>(), typed[i][j]) << sample[j].dump();
+    }
+  }
+  const Json second = Json::parse(kept[1]);
+  ASSERT_TRUE(second.at("summary").at("M").at("value").is_number_float());
+  EXPECT_EQ(second.at("summary").at("M").at("value").get<double>(), 2e19);
+  EXPECT_EQ(second.at("estimate").at("M").at("value").get<double>(), 2e19);
 }
 
 #else

@@ -145,6 +145,9 @@ test('two runs of the road: each cycle recorded by the program reaches the panel
   assert.deepEqual(cycles.map((c) => [c.cycle, c.N, c.level, c.verdict]), [
     [1, 6, '0.05', 'purged'], [2, 3, '0.01', 'none'], [1, 6, '0.05', 'purged']]);
   assert.deepEqual(cycles[0].flagged.map((o) => [o.position, o.value]), [[5, '10.5']]);
+  // The browser's clock names each run: one value for run 1's two cycles, another for run 2.
+  assert.equal(cycles[0].run, cycles[1].run);
+  assert.notEqual(cycles[1].run, cycles[2].run);
   checkDrawing(await drawing(page), cycles[2]);
   const saved = await downloads(page);
   assert.equal(saved['.jsonl'].toString(), text, 'the JSON Lines as written');

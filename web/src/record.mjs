@@ -1,20 +1,26 @@
 // The record of the cycles a run completes, as the program writes it with --record: one
-// JSON object per cycle on a line of its own (format "testg-record/1"). The page keeps
-// the bytes as they were written, for saving, and reads each completed line for the
-// results panel and for the CSV.
+// JSON object per cycle on a line of its own (format "testg-record/2"; the lines of
+// "testg-record/1", which lack the run, the completion time, each step's removed value
+// and each flagged value's step, are read too). The page keeps the bytes as they were
+// written, for saving, and reads each completed line for the results panel and for the
+// CSV.
 //
 // A number in the record is {"value": V, "screen": "S"}. V is read here as its text, not
 // as a JavaScript number, so that the CSV gives the digits the program wrote (its
-// shortest form, -0 included) and a reader gets what the file holds.
+// shortest form, -0.0 included) and a reader gets what the file holds.
 
-export const recordFormat = 'testg-record/1';
+export const recordFormat = 'testg-record/2';
+// The layouts this page reads.
+export const recordFormats = ['testg-record/1', recordFormat];
 
 /** @typedef {{ value: string, screen: string }} RecordNumber  value: the digits as written */
 /** @typedef {{ position: number, value: string, screen: string }} Observation */
+/** @typedef {Observation & { step?: number }} FlaggedObservation  step: from version 2, the step that flagged it */
 /** @typedef {{ M: RecordNumber, VAR: RecordNumber, EQM: RecordNumber, EQMM: RecordNumber }} Summary */
 /**
  * @typedef {object} Step
  * @property {number} n
+ * @property {Observation | null} [removed]  from version 2: the value the step before removed (null at size N)
  * @property {Summary} summary
  * @property {Observation | null} candidate
  * @property {RecordNumber | null} G
@@ -32,28 +38,30 @@ export const recordFormat = 'testg-record/1';
 /**
  * @typedef {object} Cycle
  * @property {string} format
+ * @property {string} [run]  from version 2: the run's value, the same on each of its lines
  * @property {number} cycle
+ * @property {string} [completed]  from version 2: when the cycle completed, UTC to the second
  * @property {number} N
  * @property {string} level
  * @property {Observation[]} sample
  * @property {Summary} summary
  * @property {FirstTest | null} first_test
  * @property {Step[]} steps
- * @property {Observation[]} flagged
+ * @property {FlaggedObservation[]} flagged
  * @property {'none' | 'purged' | 'lost'} verdict
  * @property {{ n: number, M: RecordNumber, EQMM: RecordNumber } | null} estimate
  */
 
 /**
  * One line of the record (without its line feed), every "value" kept as the text of its
- * number. Throws on a line that is not a record of this format.
+ * number. Throws on a line that is not a record of a layout this page reads.
  * @param {string} line
  * @returns {Cycle}
  */
 export function parseCycle(line) {
   const quoted = line.replace(/("value"\s*:\s*)(-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?)/g, '$1"$2"');
   const cycle = JSON.parse(quoted);
-  if (cycle?.format !== recordFormat) throw new Error(`not a ${recordFormat} record: ${line.slice(0, 60)}`);
+  if (!recordFormats.includes(cycle?.format)) throw new Error(`not a testg record of a known layout: ${line.slice(0, 60)}`);
   return cycle;
 }
 

@@ -9,6 +9,11 @@
 //   io.stdout(bytes)   bytes written to standard output
 //   io.stderr(bytes)   bytes written to standard error
 //   io.args            the command line, the program's name first (default: ["testg"])
+//   io.env             the environment, names to values (default: none); e.g.
+//                      { SOURCE_DATE_EPOCH: '1766661011' } stops the record's clock
+//   io.now()           the time in nanoseconds since 1970-01-01T00:00:00Z as a BigInt
+//                      (default: the browser's clock, to the fraction of a millisecond it
+//                      gives); random numbers come from crypto.getRandomValues
 //   io.directory       optional, one directory preopened as fd 3:
 //                        name            its path for the program, e.g. "/record"
 //                        write(file, bytes)  bytes written to `file`, a name in it
@@ -23,6 +28,8 @@
  * @property {(bytes: Uint8Array) => void} [stdout]
  * @property {(bytes: Uint8Array) => void} [stderr]
  * @property {string[]} [args]
+ * @property {Record<string, string>} [env]
+ * @property {() => bigint} [now]
  * @property {Directory} [directory]
  */
 
@@ -36,6 +43,7 @@ const rights = {
   fdRead: 1n << 1n, fdSeek: 1n << 2n, fdTell: 1n << 5n, fdWrite: 1n << 6n,
   pathCreateFile: 1n << 10n, pathOpen: 1n << 13n,
 };
+const clocks = { realtime: 0, monotonic: 1 };
 const oflags = { creat: 1, directory: 2, excl: 4, trunc: 8 };
 const fdflags = { append: 1 };
 const preopenedFd = 3;
@@ -59,6 +67,7 @@ export function createWasi(io) {
   const bytes = (address, length) => new Uint8Array(buffer(), address, length);
   const encoder = new TextEncoder();
   const args = (io.args ?? ['testg']).map((arg) => encoder.encode(`${arg}\0`));
+  const environment = Object.entries(io.env ?? {}).map(([name, value]) => encoder.encode(`${name}=${value}\0`));
   const directory = io.directory ?? null;
   const directoryName = directory === null ? null : encoder.encode(directory.name);
   /** @type {Map<number, string>} the files opened in the directory, by descriptor */
@@ -220,7 +229,29 @@ export function createWasi(io) {
     throw new ProcessExit(status);
   }
 
-  // The command line is io.args, and the environment is empty: the program takes none.
+  // The wall clock in nanoseconds: io.now, or the page's time origin plus the time since.
+  const now = io.now ?? (() => BigInt(Math.round((performance.timeOrigin + performance.now()) * 1e6)));
+
+  /** @type {(id: number, precision: bigint, timeOut: number) => number} */
+  function clock_time_get(id, _precision, timeOut) {
+    let time;
+    if (id === clocks.realtime) time = now();
+    else if (id === clocks.monotonic) time = BigInt(Math.round(performance.now() * 1e6));
+    else return errno.inval;
+    view().setBigUint64(timeOut, time, true);
+    return errno.success;
+  }
+
+  // crypto.getRandomValues fills at most 65,536 bytes at a time.
+  /** @type {(buffer: number, length: number) => number} */
+  function random_get(buffer, length) {
+    for (let at = 0; at < length; at += 65536) {
+      crypto.getRandomValues(bytes(buffer + at, Math.min(65536, length - at)));
+    }
+    return errno.success;
+  }
+
+  // The command line is io.args, and the environment io.env.
   /** @type {(countOut: number, sizeOut: number) => number} */
   function args_sizes_get(countOut, sizeOut) {
     view().setUint32(countOut, args.length, true);
@@ -239,12 +270,18 @@ export function createWasi(io) {
   }
   /** @type {(countOut: number, sizeOut: number) => number} */
   function environ_sizes_get(countOut, sizeOut) {
-    view().setUint32(countOut, 0, true);
-    view().setUint32(sizeOut, 0, true);
+    view().setUint32(countOut, environment.length, true);
+    view().setUint32(sizeOut, environment.reduce((n, e) => n + e.length, 0), true);
     return errno.success;
   }
   /** @type {(environOut: number, environBuffer: number) => number} */
-  function environ_get(_environOut, _environBuffer) {
+  function environ_get(environOut, environBuffer) {
+    let at = environBuffer;
+    environment.forEach((entry, i) => {
+      view().setUint32(environOut + 4 * i, at, true);
+      bytes(at, entry.length).set(entry);
+      at += entry.length;
+    });
     return errno.success;
   }
 
@@ -252,6 +289,7 @@ export function createWasi(io) {
     imports: {
       fd_write, fd_read, fd_fdstat_get, fd_seek, fd_close, fd_prestat_get, fd_prestat_dir_name,
       path_open, proc_exit, args_sizes_get, args_get, environ_sizes_get, environ_get,
+      clock_time_get, random_get,
     },
     /** @param {WebAssembly.Memory} m */
     bindMemory(m) { memory = m; },

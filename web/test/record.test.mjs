@@ -63,8 +63,36 @@ test('a record line is read with every value as the digits written, -0 and expon
   const odd = parseCycle(roadLine.replace('"value":10.02,', '"value":-0,').replace('"value":10.05,', '"value":1e-200,')
     .replace('"value":9.98,', '"value":-1.5e+300,'));
   assert.deepEqual(odd.sample.slice(0, 3).map((o) => o.value), ['-0', '1e-200', '-1.5e+300']);
-  assert.throws(() => parseCycle(roadLine.replace('testg-record/1', 'testg-record/2')), /not a testg-record\/1 record/);
-  assert.throws(() => parseCycle('{"format":"testg-record/1",'), SyntaxError);
+  assert.throws(() => parseCycle(roadLine.replace('testg-record/2', 'testg-record/3')), /not a testg record of a known layout/);
+  assert.throws(() => parseCycle('{"format":"testg-record/2",'), SyntaxError);
+  // Version 2's own keys, its reals with a point or an exponent kept as written.
+  assert.equal(cycle.run, '2025-12-25T11:10:11.000000000Z-00000000');
+  assert.equal(cycle.completed, '2025-12-25T11:10:11Z');
+  assert.deepEqual(cycle.steps.map((s) => s.removed?.position ?? null), [null, 5]);
+  assert.deepEqual(cycle.flagged.map((o) => [o.position, o.step]), [[5, 1]]);
+  const reals = parseCycle(roadLine.replace('"value":10.02,', '"value":-0.0,').replace('"value":10.05,', '"value":5.0,'));
+  assert.deepEqual(reals.sample.slice(0, 2).map((o) => o.value), ['-0.0', '5.0']);
+});
+
+// The road's line as version 1 wrote it: no run or time, no removed value or step.
+const roadLineV1 = derived((c) => {
+  c.format = 'testg-record/1';
+  delete c.run;
+  delete c.completed;
+  for (const s of c.steps) delete s.removed;
+  for (const o of c.flagged) delete o.step;
+});
+
+test('a version 1 line is read as it was, and its CSV is that of the same cycle in version 2', () => {
+  const old = parseCycle(roadLineV1.trimEnd());
+  assert.equal(old.format, 'testg-record/1');
+  assert.equal(old.run, undefined);
+  assert.deepEqual(old.steps.map((s) => [s.n, s.candidate?.position, s.flagged]), [[6, 5, true], [5, 2, false]]);
+  const store = new RecordStore();
+  store.write(encode(roadLineV1 + roadLine), 1);
+  assert.equal(store.unreadable, 0);
+  const rows = readCsv(store.csv()).slice(1);
+  assert.deepEqual(rows.slice(0, 7), rows.slice(7));
 });
 
 test('the store keeps the bytes as written and reads a cycle once its line is complete, in any split', () => {

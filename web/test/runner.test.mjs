@@ -118,6 +118,7 @@ test('at the console: a 140-character line, end of input, Ctrl-C', { skip }, asy
 // the host's preopened directory "/record".
 test('with the page\'s --record, every session keeps its bytes and status, and each completed cycle is one record line', { skip }, async () => {
   const names = readdirSync(sessions).filter((n) => n.endsWith('.in')).map((n) => n.slice(0, -3));
+  const runs = new Map();
   for (const name of names) {
     const file = (ext) => readFileSync(join(sessions, `${name}.${ext}`));
     const written = [];
@@ -136,6 +137,15 @@ test('with the page\'s --record, every session keeps its bytes and status, and e
     assert.equal(written.length, lines.length, `${name}: one write per cycle`);
     const cycles = lines.map(parseCycle);
     assert.deepEqual(cycles.map((c) => c.cycle), cycles.map((_, i) => i + 1), name);
+    // Each line names its run from the host's clock and random bytes: one value for the
+    // whole run, another for the next.
+    for (const c of cycles) {
+      assert.match(c.run ?? '', /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{9}Z-[0-9a-f]{8}$/, name);
+      assert.equal(c.run, cycles[0].run, name);
+      assert.ok(!runs.has(c.run) || runs.get(c.run) === name, `${name}: the run of ${runs.get(c.run)}`);
+      runs.set(c.run, name);
+      assert.ok(Math.abs(Date.parse(c.completed ?? '') - Date.now()) < 600000, `${name}: completed ${c.completed}`);
+    }
     // The screen shows the whole sample's summary as the record says it does.
     const screen = file('out').toString();
     for (const c of cycles) {
@@ -148,6 +158,8 @@ test('the road\'s record through the page\'s host: the sample as typed, 10.5 fla
   const written = [];
   await run(readFileSync(join(sessions, 'road.in')), (bytes) => slowInput(bytes, 7), {
     args: ['testg', '--record', '/record/testg.jsonl'],
+    // The record's clock stopped, as for the fixture (program_tests checks it natively).
+    env: { SOURCE_DATE_EPOCH: '1766661011' },
     directory: { name: '/record', write: (_f, b) => written.push(Buffer.from(b)) },
   });
   const text = Buffer.concat(written).toString();

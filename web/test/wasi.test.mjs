@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { createWasi, errno, ProcessExit } from '../src/wasi.mjs';
 
 function host(io) {
-  const memory = new WebAssembly.Memory({ initial: 1 });
+  const memory = new WebAssembly.Memory({ initial: 2 });  // room for random_get past 65,536 bytes
   const wasi = createWasi(io);
   wasi.bindMemory(memory);
   const view = new DataView(memory.buffer);
@@ -109,6 +109,33 @@ test('the command line is io.args when given: argv pointers into one buffer, eac
   };
   assert.deepEqual([0, 1, 2].map((i) => read(view.getUint32(800 + 4 * i, true))), ['testg', '--record', '/record/testg.jsonl']);
   assert.equal(view.getUint32(800, true), 900);
+});
+
+test('the environment is io.env, NAME=VALUE entries each ending in NUL; the clocks and the random bytes', () => {
+  const { f, view, bytes } = host({ env: { SOURCE_DATE_EPOCH: '1766661011', B: '' }, now: () => 1766661011123456789n });
+  assert.equal(f.environ_sizes_get(700, 704), errno.success);
+  assert.deepEqual([view.getUint32(700, true), view.getUint32(704, true)], [2, 29 + 3]);
+  assert.equal(f.environ_get(800, 900), errno.success);
+  const all = new Uint8Array(view.buffer);
+  const read = (at) => new TextDecoder().decode(all.subarray(at, all.indexOf(0, at)));
+  assert.deepEqual([0, 1].map((i) => read(view.getUint32(800 + 4 * i, true))), ['SOURCE_DATE_EPOCH=1766661011', 'B=']);
+
+  assert.equal(f.clock_time_get(0, 1n, 1000), errno.success);
+  assert.equal(view.getBigUint64(1000, true), 1766661011123456789n);
+  assert.equal(f.clock_time_get(9, 1n, 1000), errno.inval);
+  // Without io.now, the browser's clock: within a second of Date.now().
+  const real = host({});
+  assert.equal(real.f.clock_time_get(0, 1n, 1000), errno.success);
+  const ms = Number(real.view.getBigUint64(1000, true) / 1000000n);
+  assert.ok(Math.abs(ms - Date.now()) < 1000, `${ms} against ${Date.now()}`);
+  assert.equal(real.f.clock_time_get(1, 1n, 1008), errno.success);
+
+  // Random bytes fill exactly the buffer, past 65,536 bytes too.
+  bytes.fill(0, 2000, 2000 + 70000 + 8);
+  assert.equal(f.random_get(2000, 70000), errno.success);
+  assert.ok(bytes.subarray(2000, 2000 + 70000).some((b) => b !== 0));
+  assert.ok(bytes.subarray(2000 + 65536, 2000 + 70000).some((b) => b !== 0), 'the part past 65,536 bytes');
+  assert.ok(bytes.subarray(2000 + 70000, 2000 + 70008).every((b) => b === 0), 'nothing past the buffer');
 });
 
 // The preopened directory as the C library's open() uses it: fd_prestat_get and
