@@ -470,17 +470,22 @@ test('Ctrl+V pastes a copied column, read line by line as typed', { skip }, asyn
   });
 });
 
-// The lines that the page holds back at the first Enter, each with its hint, and one
-// that it does not hold.
-// The lines that the page holds back at the first Enter, each with its hint (an open
-// parenthesis or apostrophe last: the program reads on over the following lines).
+// The lines that the page holds back at the first Enter, each with its hint and, where
+// it is not the line itself, the keys that type it (Ctrl+I types a TAB; Tab alone moves
+// to the page's controls). An open parenthesis or apostrophe last: the program reads on
+// over the following lines.
+const tab = { chord: 'Control+KeyI' };
 const held = [
-  ['10,02', /would be read as 10\b/],
-  ['-0,5', /would be read as -0\b/],
-  ['- 10.5', /read as 0/],
-  ['--5', /read as 0/],
-  ['+-5', /read as 0/],
+  ['10,02', /would be read as 10\b.*Type 10\.02\./],
+  ['-0,5', /would be read as 0\b.*Type -0\.5\./],
+  ['1.234,56', /would be read as 1\.234\b.*Type 1234\.56\./],
+  ['1 234,56', /would be read as 1\b.*Type 1234\.56\./],
+  ['- 10.5', /read as 0.*\(-10\.5\)/],
+  ['--5', /read as 0.*\(-5\)/],
+  ['+-5', /read as 0.*\(-5\)/],
   ['-+10', /read as 0/],
+  ['1 123.45', /2 values on one line, of which the program would read only the first, 1\b/],
+  ['1\t123.45', /2 values on one line, of which the program would read only the first, 1\b/, ['1', tab, '123.45']],
   ['(10.02', /parenthesis/],
   ["'10.02", /apostrophe/],
 ];
@@ -494,13 +499,13 @@ test('a line that reads otherwise than it looks is held at the first Enter with 
   await keys(page, ['10.02', enter]);
   await until(page, () => window.testg.reading() && window.testg.typedLines().length === 2, '10.02 sent');
   assert.equal(await hidden(), true);
-  for (const [line, hint] of held) {
-    await keys(page, [line, enter]);
+  for (const [line, hint, typed = [line]] of held) {
+    await keys(page, [...typed, enter]);
     await until(page, () => !document.getElementById('hint').hidden, `the hint for ${line}`);
     const shown = await page.evaluate(() => document.getElementById('hint').textContent);
     assert.match(shown, hint, line);
-    assert.ok(shown.includes(line), `${line}: the hint names the line`);
-    assert.equal((await screen(page)).at(-1), line, `${line}: still on its line`);
+    assert.ok(shown.includes(line.replace('\t', ' ')), `${line}: the hint names the line`);
+    assert.equal((await screen(page)).at(-1), line.replace('\t', ' '), `${line}: still on its line`);
     assert.equal(await page.evaluate(() => window.testg.typedLines().at(-1)), held[0][0] === line ? '10.02' : held[held.findIndex(([l]) => l === line) - 1][0], `${line}: not sent`);
     await keys(page, [enter]);
     await until(page, (l) => window.testg.reading() && window.testg.typedLines().at(-1) === l, `${line} sent`, line);
@@ -511,7 +516,8 @@ test('a line that reads otherwise than it looks is held at the first Enter with 
   const { lines, status } = await runEnded(page);
   const native = atPseudoTerminal([[sizePrompt, '25\r'], [observationPrompt, ['10.02', ...held.map(([l]) => l)].map((l) => `${l}\r`).join('') + '\x04']]);
   assert.equal(status, native.status);
-  assert.deepEqual(programLines(lines), native.lines);
+  // The native echo keeps the TAB's byte; the page's line editor shows a TAB as a blank.
+  assert.deepEqual(programLines(lines), native.lines.map((l) => l.replace(/\t/g, ' ')));
 });
 
 test('the paste panel shows the lines, turns decimal commas into points only when ticked, and types them', { skip }, async () => {

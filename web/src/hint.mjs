@@ -1,7 +1,7 @@
 // The hint under the header: why a typed line was held back at its first Enter (a line
 // the program would read otherwise than it looks), until the read it was typed for ends.
 
-import { lineTrap } from './line-editor.mjs';
+import { heldLine } from './held-line.mjs';
 
 export class Hint {
   #element;
@@ -24,9 +24,9 @@ export class Hint {
    * @param {string} text
    */
   hold(text) {
-    const trap = lineTrap(text);
-    if (trap === null) return false;
-    this.#show(this.#words[trap](text));
+    const held = heldLine(text);
+    if (held === null) return false;
+    this.#show(this.#words[held.kind](held));
     return true;
   }
 

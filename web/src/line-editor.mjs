@@ -274,30 +274,3 @@ function isTyped(key) {
   const code = key.codePointAt(0) ?? 0;
   return key.length <= 2 && code >= 0x20 && code !== 0x7f && !(code >= 0x80 && code < 0xa0);
 }
-
-// Lines that the program reads otherwise than they look, each with the name of its hint:
-//   'sign'        a sign followed by a blank or another sign (- 10.5, --5, +-5): read as 0
-//   'comma'       a number with a decimal comma (10,02, -0,5): the comma ends the value
-//   'apostrophe'  an apostrophe left open: the quoted value runs over the following lines
-//   'parenthesis' a parenthesis left open: the value runs over the following lines
-// Returns null for any other line.
-/**
- * @param {string} text
- * @returns {'sign' | 'comma' | 'apostrophe' | 'parenthesis' | null}
- */
-export function lineTrap(text) {
-  if (/^\s*[+-][\s+-]/.test(text) && /\S/.test(text.replace(/^\s*[+-]/, ''))) return 'sign';
-  if (decimalComma.test(text)) return 'comma';
-  if ((text.match(/'/g) ?? []).length % 2 === 1) return 'apostrophe';
-  if ((text.match(/\(/g) ?? []).length > (text.match(/\)/g) ?? []).length) return 'parenthesis';
-  return null;
-}
-
-const decimalComma = /^\s*[+-]?\d+,\d+\s*$/;
-
-// A line that is one number with a decimal comma, with a decimal point instead; any other
-// line as it is.
-/** @param {string} text */
-export function withDecimalPoint(text) {
-  return decimalComma.test(text) ? text.replace(',', '.') : text;
-}

@@ -3,7 +3,7 @@
 // (the header's "Paste a column") shows the lines it will type, one a line, and can turn
 // decimal commas into points.
 
-import { lineTrap, withDecimalPoint } from './line-editor.mjs';
+import { heldLine, withDecimalPoint } from './held-line.mjs';
 import { element } from './dom.mjs';
 
 // A paste's text as keys: its line ends as LF, its control characters other than TAB and
@@ -76,7 +76,7 @@ export class PastePanel {
     const clean = cleanPaste(text);
     if (clean === '') return;
     const complete = clean.split('\n').slice(0, -1);
-    if (complete.some((line) => lineTrap(line) !== null)) {
+    if (complete.some((line) => heldLine(line) !== null)) {
       this.open(clean, this.#words.pasteHeld);
       return;
     }

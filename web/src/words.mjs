@@ -2,7 +2,11 @@
 // hints on a held line, the paste panel, the help) and the results panel's. The language
 // is chosen once, from the browser's, by languageOf.
 
-import { withDecimalPoint } from './line-editor.mjs';
+import { heldLine } from './held-line.mjs';
+
+// The value the program reads from a line that the page holds, as the help names it.
+const readAs = (/** @type {string} */ line) => heldLine(line)?.reads;
+
 
 /**
  * The page's language for a browser language ("it-IT", "en-GB", ...): Italian for
@@ -32,10 +36,11 @@ const pageEnglish = {
   help: 'Help', screenReader: 'Screen reader', results: 'Results',
   toResults: 'Results ↓', toResultsTitle: 'The results of the last cycle, below the terminal',
   holds: {
-    sign: (/** @type {string} */ t) => `"${t.trim()}": a sign followed by a blank or another sign is read as 0, with no warning. Write the sign next to the digits (-10.5). Enter again sends the line as typed.`,
-    comma: (/** @type {string} */ t) => `"${t.trim()}": the comma separates values, ${t.trim()} would be read as ${t.trim().split(',')[0]}. Type a decimal point (${withDecimalPoint(t).trim()}). Enter again sends the line as typed.`,
-    apostrophe: (/** @type {string} */ t) => `"${t.trim()}": an apostrophe opens a quoted value that runs over the following lines until it is closed: their values would be lost. Remove it, or Enter again sends the line as typed.`,
-    parenthesis: (/** @type {string} */ t) => `"${t.trim()}": an open parenthesis makes the value run over the following lines until it is closed. Remove it, or Enter again sends the line as typed.`,
+    sign: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": a sign followed by a blank or another sign is read as ${h.reads}, with no warning. Write the sign next to the digits (${h.meant}). Enter again sends the line as typed.`,
+    comma: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": the decimal separator is the point, and a comma separates values: ${h.reads === null ? 'the program would stop on this line with an error' : `this line would be read as ${h.reads}`}. Type ${h.meant}. Enter again sends the line as typed.`,
+    columns: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": ${h.fields.length} values on one line, ${h.reads === null ? 'which the program would stop on with an error' : `of which the program would read only the first, ${h.reads}`}. Type one value a line ("Paste a column" takes one column of copied rows). Enter again sends the line as typed.`,
+    apostrophe: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": an apostrophe opens a quoted value that runs over the following lines until it is closed: their values would be lost. Remove it, or Enter again sends the line as typed.`,
+    parenthesis: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": an open parenthesis makes the value run over the following lines until it is closed. Remove it, or Enter again sends the line as typed.`,
   },
   pasteHeld: 'Some pasted lines would be read otherwise than they look: check them here before they are typed.',
   pasteTitleText: 'Paste a column of values',
@@ -50,9 +55,10 @@ const pageEnglish = {
 <p>The program asks one question at a time (in Italian, upper case): type the value and press <b>Enter</b>.
 First the number of observations (3 to 25), then the observations, one a line, then the significance level
 (<code>0.01</code> or <code>0.05</code>); at the end <code>1</code> for another sample, <code>0</code> to stop.</p>
-<p><b>The decimal separator is the point</b>: <code>10.02</code>. A comma separates values, so <code>10,02</code> would be read as 10:
-the page holds such a line back at the first Enter and says so; Enter again sends it as typed. The same for
-<code>- 10.5</code> or <code>--5</code> (read as 0) and for an apostrophe or a parenthesis left open.</p>
+<p><b>The decimal separator is the point</b>: <code>10.02</code>. A comma separates values, so <code>10,02</code> would be read as ${readAs('10,02')}
+and <code>1.234,56</code> as ${readAs('1.234,56')}: the page holds such a line back at the first Enter and says so; Enter again sends it as typed.
+The same for <code>- 10.5</code> or <code>--5</code> (read as ${readAs('--5')}), for several values on one line, as copied from
+spreadsheet rows (<code>1 123.45</code>, read as ${readAs('1 123.45')}), and for an apostrophe or a parenthesis left open.</p>
 <p><b>Keys</b>: Backspace and Delete erase, Left and Right move the cursor, Up and Down bring back the lines typed
 before, Ctrl-U erases the line. <b>Ctrl-D</b> at the start of a line is the end of input (the program ends with an error report),
 <b>Ctrl-C</b> interrupts the run. Tab moves to the page's controls.</p>
@@ -85,10 +91,11 @@ const pageItalian = {
   help: 'Aiuto', screenReader: 'Lettore di schermo', results: 'Risultati',
   toResults: 'Risultati ↓', toResultsTitle: "I risultati dell'ultimo ciclo, sotto il terminale",
   holds: {
-    sign: (t) => `«${t.trim()}»: un segno seguito da uno spazio o da un altro segno è letto come 0, senza avviso. Scrivere il segno attaccato alle cifre (-10.5). Invio di nuovo invia la riga così com'è.`,
-    comma: (t) => `«${t.trim()}»: la virgola separa i valori, ${t.trim()} sarebbe letto ${t.trim().split(',')[0]}. Usare il punto decimale (${withDecimalPoint(t).trim()}). Invio di nuovo invia la riga così com'è.`,
-    apostrophe: (t) => `«${t.trim()}»: un apostrofo apre un valore tra apici che prosegue sulle righe seguenti fino alla chiusura: i valori di quelle righe andrebbero persi. Toglierlo, oppure Invio di nuovo invia la riga così com'è.`,
-    parenthesis: (t) => `«${t.trim()}»: una parentesi aperta fa proseguire il valore sulle righe seguenti fino alla chiusura. Toglierla, oppure Invio di nuovo invia la riga così com'è.`,
+    sign: (h) => `«${h.text}»: un segno seguito da uno spazio o da un altro segno è letto come ${h.reads}, senza avviso. Scrivere il segno attaccato alle cifre (${h.meant}). Invio di nuovo invia la riga così com'è.`,
+    comma: (h) => `«${h.text}»: il separatore decimale è il punto e la virgola separa i valori: ${h.reads === null ? 'il programma si fermerebbe su questa riga con un errore' : `questa riga sarebbe letta come ${h.reads}`}. Digitare ${h.meant}. Invio di nuovo invia la riga così com'è.`,
+    columns: (h) => `«${h.text}»: ${h.fields.length} valori su una riga, ${h.reads === null ? 'su cui il programma si fermerebbe con un errore' : `dei quali il programma leggerebbe solo il primo, ${h.reads}`}. Digitare un valore per riga («Incolla colonna» prende una colonna di righe copiate). Invio di nuovo invia la riga così com'è.`,
+    apostrophe: (h) => `«${h.text}»: un apostrofo apre un valore tra apici che prosegue sulle righe seguenti fino alla chiusura: i valori di quelle righe andrebbero persi. Toglierlo, oppure Invio di nuovo invia la riga così com'è.`,
+    parenthesis: (h) => `«${h.text}»: una parentesi aperta fa proseguire il valore sulle righe seguenti fino alla chiusura. Toglierla, oppure Invio di nuovo invia la riga così com'è.`,
   },
   pasteHeld: 'Alcune righe incollate sarebbero lette diversamente da come appaiono: controllarle qui prima di digitarle.',
   pasteTitleText: 'Incolla una colonna di valori',
@@ -103,9 +110,10 @@ const pageItalian = {
 <p>Il programma pone una domanda alla volta (in maiuscolo): digitare il valore e premere <b>Invio</b>.
 Prima il numero di osservazioni (da 3 a 25), poi le osservazioni, una per riga, poi il livello di
 significatività (<code>0.01</code> oppure <code>0.05</code>); alla fine <code>1</code> per un altro campione, <code>0</code> per uscire.</p>
-<p><b>Il separatore decimale è il punto</b>: <code>10.02</code>. La virgola separa i valori, quindi <code>10,02</code> verrebbe letto 10:
-la pagina trattiene una riga così al primo Invio e lo segnala; Invio di nuovo la invia com'è. Lo stesso per
-<code>- 10.5</code> o <code>--5</code> (letti 0) e per un apostrofo o una parentesi lasciati aperti.</p>
+<p><b>Il separatore decimale è il punto</b>: <code>10.02</code>. La virgola separa i valori, quindi <code>10,02</code> verrebbe letto ${readAs('10,02')}
+e <code>1.234,56</code> ${readAs('1.234,56')}: la pagina trattiene una riga così al primo Invio e lo segnala; Invio di nuovo la invia com'è.
+Lo stesso per <code>- 10.5</code> o <code>--5</code> (letti ${readAs('--5')}), per più valori su una riga, come da righe di un foglio
+di calcolo (<code>1 123.45</code>, letto ${readAs('1 123.45')}), e per un apostrofo o una parentesi lasciati aperti.</p>
 <p><b>Tasti</b>: Backspace e Canc cancellano, le frecce sinistra e destra spostano il cursore, su e giù richiamano le righe
 già digitate, Ctrl-U cancella la riga. <b>Ctrl-D</b> a inizio riga è la fine dell'input (il programma termina con un errore),
 <b>Ctrl-C</b> interrompe l'esecuzione. Tab porta ai comandi della pagina.</p>

@@ -2,7 +2,7 @@
 // the screen shows while and after it is edited.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { LineEditor, splitKeys, maxLineLength, lineTrap, withDecimalPoint } from '../src/line-editor.mjs';
+import { LineEditor, splitKeys, maxLineLength } from '../src/line-editor.mjs';
 import { makeScreen } from './screen.mjs';
 
 const left = '\x1b[D';
@@ -122,23 +122,6 @@ test('edits of lines that wrap keep the screen and the cursor in step with the l
       const expected = atWrap ? [columns, offset / columns - 1] : [offset % columns, Math.floor(offset / columns)];
       assert.deepEqual(screen.cursor(), expected, where);
     }
-  }
-});
-
-test('lines that read otherwise than they look, and the decimal point put for a decimal comma', () => {
-  const cases = [
-    ['10,02', 'comma', '10.02'], ['-0,5', 'comma', '-0.5'], [' +3,25 ', 'comma', ' +3.25 '],
-    ['- 10.5', 'sign', null], ['--5', 'sign', null], ['+-5', 'sign', null], ['-+10', 'sign', null], ['  -\t7', 'sign', null],
-    ["'10.02", 'apostrophe', null], ["10.02'", 'apostrophe', null], ["'a' '", 'apostrophe', null],
-    ['(10.02', 'parenthesis', null], ['(1,2', 'parenthesis', null],
-    // Read as they look, or already told by the program: never held.
-    ['10.02', null, null], ['-10.5', null, null], ['+5', null, null], ['10.02 10.05', null, null], ['', null, null],
-    ['-', null, null], ['- ', null, null], ["'a'", null, null], ['(1,2)', null, null], ['1,2,3', null, null],
-    ['10,02,5', null, null], ['x', null, null], ['1E3', null, null], ['10, 02', null, null],
-  ];
-  for (const [line, trap, pointed] of cases) {
-    assert.equal(lineTrap(line), trap, JSON.stringify(line));
-    assert.equal(withDecimalPoint(line), pointed ?? line, JSON.stringify(line));
   }
 });
 
