@@ -554,6 +554,47 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
   });
 });
 
+test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the column chosen in the panel', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  await served(async (at) => {
+    const { page } = await open(at);
+    await drive(page, [[sizePrompt, ['6', enter]]]);
+    await waitForPrompt(page, observationPrompt);
+    // Each reading's number beside it, the readings with decimal commas, CR LF: as an
+    // Italian spreadsheet copies two cells of each row.
+    const rows = road.map((v, i) => `${i + 1}\t${v.replace('.', ',')}`);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), `${rows.join('\r\n')}\r\n`);
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('KeyV', { commands: ['Paste'] });
+    await page.keyboard.up('Shift');
+    await page.keyboard.up('Control');
+    await until(page, () => document.getElementById('paste-panel').open, 'the paste panel');
+    assert.deepEqual(await page.evaluate(() => window.testg.typedLines()), ['6'], 'nothing typed unasked');
+    assert.equal((await screen(page)).at(-1), observationPrompt);
+    const listed = () => page.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
+    const choice = () => page.evaluate(() => ({
+      shown: !document.getElementById('paste-column-row').hidden,
+      value: document.getElementById('paste-column-choice').value,
+      options: [...document.getElementById('paste-column-choice').options].map((o) => o.textContent),
+    }));
+    // The last numeric column is chosen; the list is exactly what will be typed.
+    assert.deepEqual(await choice(), { shown: true, value: '1', options: ['1: 1, 2, 3…', '2: 10,02, 10,05, 9,98…'] });
+    assert.deepEqual(await listed(), road.map((v) => v.replace('.', ',')));
+    assert.match(await page.$eval('#paste-note', (e) => e.textContent), /rows of 2 values/);
+    await page.select('#paste-column-choice', '0');
+    assert.deepEqual(await listed(), ['1', '2', '3', '4', '5', '6']);
+    await page.select('#paste-column-choice', '1');
+    await page.click('#paste-commas');
+    assert.deepEqual(await listed(), road);
+    await page.click('#paste-type');
+    await drive(page, roadSteps([]).slice(2));
+    const { lines, status } = await runEnded(page);
+    assert.equal(status, 0);
+    assert.deepEqual(lines, expected);
+  });
+});
+
 test('try again after a typo: the accepted lines typed in again, then the correction, as if typed at once', { skip }, async () => {
   const expected = await typedRoadScreen();
   const { page } = await open();

@@ -54,6 +54,28 @@ function pointed(text) {
 }
 
 /**
+ * Whether `text` is one number, with a decimal point or a decimal comma.
+ * @param {string} text
+ */
+export function isNumber(text) {
+  return plainNumber.test(text) || pointed(text) !== null;
+}
+
+/**
+ * The values of a line, as copied from a spreadsheet's row: between TABs where it has
+ * one, else between blanks, a number with blanks between its groups of digits
+ * (1 234,56) kept whole.
+ * @param {string} line
+ * @returns {string[]}
+ */
+export function fieldsOf(line) {
+  if (line.includes('\t')) return line.split('\t').map((f) => f.trim());
+  const text = line.trim();
+  if (text === '' || isNumber(text)) return [text];
+  return text.split(/\s+/);
+}
+
+/**
  * What the page holds back of a typed or pasted line, or null for a line read as it looks.
  * @param {string} line
  * @returns {HeldLine | null}
@@ -71,8 +93,8 @@ export function heldLine(line) {
   if (comma !== null) return held('comma', text.includes('\u00a0') ? null : readAs(text), comma);
   if (text.startsWith("'") && !text.includes("'", 1)) return held('apostrophe', null, null);
   if (text.startsWith('(') && !text.includes(')')) return held('parenthesis', null, null);
-  const fields = text.split(/[ \t]+/);
-  const numbers = fields.filter((f) => plainNumber.test(f) || pointed(f) !== null);
+  const fields = fieldsOf(line).filter((f) => f !== '');
+  const numbers = fields.filter(isNumber);
   if (fields.length > 1 && (text.includes('\t') || numbers.length > 1)) return held('columns', readAs(text), null, fields);
   return null;
 }

@@ -1,17 +1,11 @@
 // Pasting: text pasted into the terminal is typed as keys, or, when some of its lines
 // would be read otherwise than they look, shown first in the paste panel; the panel
-// (the header's "Paste a column") shows the lines it will type, one a line, and can turn
-// decimal commas into points.
+// (the header's "Paste a column") shows the lines it will type, one a line, takes one
+// column of rows of several values, and can turn decimal commas into points.
 
 import { heldLine, withDecimalPoint } from './held-line.mjs';
+import { cleanPaste, columnsOf, linesToType } from './pasted-lines.mjs';
 import { element } from './dom.mjs';
-
-// A paste's text as keys: its line ends as LF, its control characters other than TAB and
-// the line ends gone (a pasted ^C or ^D is no key of the operator's).
-/** @param {string} text */
-export function cleanPaste(text) {
-  return text.replace(/\r\n?/g, '\n').replace(/[\x00-\x08\x0b-\x1f\x7f-\x9f]/g, '');
-}
 
 // At most this many lines are listed; the rest are counted.
 const listed = 200;
@@ -27,6 +21,11 @@ export class PastePanel {
   #text = element('paste-text');
   /** @type {HTMLInputElement} */
   #commas = element('paste-commas');
+  /** @type {HTMLSelectElement} */
+  #column = element('paste-column-choice');
+  #columnRow = element('paste-column-row');
+  /** @type {string | null} the text whose columns the choice lists */
+  #columnsOf = null;
   #list = element('paste-lines');
   #note = element('paste-note');
   /** @type {HTMLButtonElement} */
@@ -52,9 +51,11 @@ export class PastePanel {
     this.#typeButton.textContent = words.pasteType;
     element('paste-cancel').textContent = words.pasteCancel;
     this.#list.setAttribute('aria-label', words.pasteLines);
+    /** @type {Element} */ (this.#column.previousElementSibling).textContent = words.pasteColumn;
 
     this.#text.addEventListener('input', () => this.#showLines());
     this.#commas.addEventListener('change', () => this.#showLines());
+    this.#column.addEventListener('change', () => this.#showLines());
     this.#readButton.addEventListener('click', () => this.#readClipboard());
     this.#typeButton.addEventListener('click', () => {
       const lines = this.#lines();
@@ -91,6 +92,7 @@ export class PastePanel {
    */
   open(text = '', note = '') {
     this.#text.value = text;
+    this.#columnsOf = null;
     this.#commas.checked = false;
     this.#showLines(note);
     if (!this.#dialog.open) this.#dialog.showModal();
@@ -103,12 +105,35 @@ export class PastePanel {
 
   // The lines the panel would type.
   #lines() {
-    const lines = cleanPaste(this.#text.value).split('\n');
-    if (lines.at(-1) === '') lines.pop();
-    return this.#commas.checked ? lines.map(withDecimalPoint) : lines;
+    const column = this.#columnRow.hidden ? null : Number(this.#column.value);
+    return linesToType(this.#text.value, { column, commas: this.#commas.checked });
+  }
+
+  // The choice of a column, where the text's lines are rows of several values; made
+  // again only when the text changes.
+  #chooseColumn() {
+    const text = this.#text.value;
+    if (text === this.#columnsOf) return;
+    this.#columnsOf = text;
+    const lines = linesToType(text);
+    const columns = columnsOf(lines);
+    this.#columnRow.hidden = columns === null;
+    if (columns === null) {
+      this.#column.replaceChildren();
+      return;
+    }
+    this.#column.replaceChildren(...Array.from({ length: columns.count }, (_, k) => {
+      const cells = linesToType(text, { column: k }).filter((c) => c !== '').slice(0, 3);
+      const option = document.createElement('option');
+      option.value = String(k);
+      option.textContent = this.#words.pasteColumnOption(k + 1, cells);
+      return option;
+    }));
+    this.#column.value = String(columns.chosen);
   }
 
   #showLines(note = '') {
+    this.#chooseColumn();
     const lines = this.#lines();
     const w = this.#words;
     this.#list.replaceChildren(...lines.slice(0, listed).map((line) => {
@@ -123,7 +148,8 @@ export class PastePanel {
       this.#list.append(more);
     }
     const commas = lines.filter((line) => withDecimalPoint(line) !== line).length;
-    this.#note.textContent = [note, w.pasteCount(lines.length), commas > 0 ? w.pasteCommaNote(commas) : '']
+    const columns = this.#columnRow.hidden ? '' : w.pasteColumnsNote(this.#column.options.length);
+    this.#note.textContent = [note, columns, w.pasteCount(lines.length), commas > 0 ? w.pasteCommaNote(commas) : '']
       .filter(Boolean).join(' ');
     this.#typeButton.disabled = lines.length === 0 || !this.#canType();
   }

@@ -44,12 +44,15 @@ const pageEnglish = {
   },
   pasteHeld: 'Some pasted lines would be read otherwise than they look: check them here before they are typed.',
   pasteTitleText: 'Paste a column of values',
-  pasteIntro: 'One value a line, as copied from a spreadsheet. The lines are typed one at a time, as from the keyboard.',
+  pasteIntro: 'One value a line, as copied from a spreadsheet (of rows of several cells, one column is chosen). The lines are typed one at a time, as from the keyboard.',
   pasteRead: 'Read the clipboard', pasteCommas: 'Turn decimal commas into points',
   pasteType: 'Type these lines', pasteCancel: 'Cancel', pasteLines: 'Lines to type',
   pasteCount: (/** @type {number} */ n) => `${n} lines to type.`,
   pasteCommaNote: (/** @type {number} */ n) => `${n} lines have a decimal comma: the program would read only the whole part. Tick the box to use points.`,
   pasteMore: (/** @type {number} */ n) => `… and ${n} more lines`,
+  pasteColumn: 'Column to type:',
+  pasteColumnOption: (/** @type {number} */ k, /** @type {string[]} */ cells) => `${k}: ${cells.join(', ')}…`,
+  pasteColumnsNote: (/** @type {number} */ n) => `The lines are rows of ${n} values (between TABs or blanks): only the column chosen is typed.`,
   pasteNoClipboard: 'This browser does not let the page read the clipboard: paste into the box (Ctrl+V or a long press).',
   helpText: `<h2 style="font-size:1.05em">How to use it</h2>
 <p>The program asks one question at a time (in Italian, upper case): type the value and press <b>Enter</b>.
@@ -99,12 +102,15 @@ const pageItalian = {
   },
   pasteHeld: 'Alcune righe incollate sarebbero lette diversamente da come appaiono: controllarle qui prima di digitarle.',
   pasteTitleText: 'Incolla una colonna di valori',
-  pasteIntro: 'Un valore per riga, come da un foglio di calcolo. Le righe vengono digitate una alla volta, come con la tastiera.',
+  pasteIntro: 'Un valore per riga, come da un foglio di calcolo (di righe di più celle si sceglie una colonna). Le righe vengono digitate una alla volta, come con la tastiera.',
   pasteRead: 'Leggi dagli appunti', pasteCommas: 'Trasforma le virgole decimali in punti',
   pasteType: 'Digita queste righe', pasteCancel: 'Annulla', pasteLines: 'Righe da digitare',
   pasteCount: (n) => `${n} righe da digitare.`,
   pasteCommaNote: (n) => `${n} righe hanno la virgola decimale: il programma leggerebbe solo la parte intera. Spuntare la casella per usare il punto.`,
   pasteMore: (n) => `… e altre ${n} righe`,
+  pasteColumn: 'Colonna da digitare:',
+  pasteColumnOption: (k, cells) => `${k}: ${cells.join(', ')}…`,
+  pasteColumnsNote: (n) => `Le righe hanno ${n} valori ciascuna (tra TAB o spazi): si digita solo la colonna scelta.`,
   pasteNoClipboard: 'Il browser non permette di leggere gli appunti: incollare nella casella (Ctrl+V o tocco prolungato).',
   helpText: `<h2 style="font-size:1.05em">Come si usa</h2>
 <p>Il programma pone una domanda alla volta (in maiuscolo): digitare il valore e premere <b>Invio</b>.
