@@ -1,9 +1,9 @@
 // The record of the cycles a run completes, as the program writes it with --record: one
 // JSON object per cycle on a line of its own (format "testg-record/2"; the lines of
 // "testg-record/1", which lack the run, the completion time, each step's removed value
-// and each flagged value's step, are read too). The page keeps the bytes as they were
-// written, for saving, and reads each completed line for the results panel and for the
-// CSV.
+// and each flagged value's step, are read too, those two filled in from the steps). The
+// page keeps the bytes as they were written, for saving, and reads each completed line
+// for the results panel and for the CSV.
 //
 // A number in the record is {"value": V, "screen": "S"}. V is read here as its text, not
 // as a JavaScript number, so that the CSV gives the digits the program wrote (its
@@ -15,12 +15,12 @@ export const recordFormats = ['testg-record/1', recordFormat];
 
 /** @typedef {{ value: string, screen: string }} RecordNumber  value: the digits as written */
 /** @typedef {{ position: number, value: string, screen: string }} Observation */
-/** @typedef {Observation & { step?: number }} FlaggedObservation  step: from version 2, the step that flagged it */
+/** @typedef {Observation & { step: number }} FlaggedObservation  step: the step that flagged it, 1 for the first */
 /** @typedef {{ M: RecordNumber, VAR: RecordNumber, EQM: RecordNumber, EQMM: RecordNumber }} Summary */
 /**
  * @typedef {object} Step
  * @property {number} n
- * @property {Observation | null} [removed]  from version 2: the value the step before removed (null at size N)
+ * @property {Observation | null} removed  the value the step before flagged and removed (null at size N)
  * @property {Summary} summary
  * @property {Observation | null} candidate
  * @property {RecordNumber | null} G
@@ -62,7 +62,24 @@ export function parseCycle(line) {
   const quoted = line.replace(/("value"\s*:\s*)(-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?)/g, '$1"$2"');
   const cycle = JSON.parse(quoted);
   if (!recordFormats.includes(cycle?.format)) throw new Error(`not a testg record of a known layout: ${line.slice(0, 60)}`);
+  if (cycle.format === 'testg-record/1') fillVersion1(cycle);
   return cycle;
+}
+
+/**
+ * A version 1 cycle given what version 2 says of it: a step after a flagged one removed
+ * that step's candidate, and each flagged value is the candidate of the step that
+ * flagged it.
+ * @param {Cycle} cycle
+ */
+function fillVersion1(cycle) {
+  cycle.steps.forEach((step, i) => {
+    const before = cycle.steps[i - 1];
+    step.removed = before?.flagged ? before.candidate : null;
+  });
+  for (const o of cycle.flagged) {
+    o.step = cycle.steps.findIndex((s) => s.flagged && s.candidate?.position === o.position) + 1;
+  }
 }
 
 /** The value of a record number or observation as a double. @param {{ value: string }} x */
@@ -154,13 +171,9 @@ export function recordCsv(cycles) {
   /** @type {(string | number)[][]} */
   const rows = [csvHeader];
   for (const { run, cycle } of cycles) {
-    /** @type {Map<number, number>} */
-    const flaggedAt = new Map();
-    cycle.steps.forEach((step, i) => {
-      if (step.flagged && step.candidate !== null) flaggedAt.set(step.candidate.position, i + 1);
-    });
     for (const o of cycle.sample) {
-      rows.push([run, cycle.cycle, 'observation', o.position, o.value, flaggedAt.get(o.position) ?? '', cycle.level, '', '', '', '']);
+      const step = cycle.flagged.find((f) => f.position === o.position)?.step ?? '';
+      rows.push([run, cycle.cycle, 'observation', o.position, o.value, step, cycle.level, '', '', '', '']);
     }
     const e = cycle.estimate;
     rows.push([run, cycle.cycle, 'estimate', '', '', '', cycle.level, e?.n ?? '', e?.M.value ?? '', e?.EQMM.value ?? '', cycle.verdict]);

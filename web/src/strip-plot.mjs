@@ -46,25 +46,21 @@ export function ticks(lo, hi) {
 
 /**
  * The geometry of a cycle's drawing, apart from the drawing itself: what lies where on
- * the number line. Each step row holds the sample it tested, its mean, band and limits.
+ * the number line. Each step row holds the sample it tested (the one before it, less
+ * the value it says was removed), its mean, band and limits.
  * @param {import('./record.mjs').Cycle} cycle
  */
 export function cycleGeometry(cycle) {
-  const flaggedAt = new Map();
-  cycle.steps.forEach((step, i) => {
-    if (step.flagged && step.candidate !== null) flaggedAt.set(step.candidate.position, i + 1);
-  });
-  const removedBefore = (/** @type {number} */ i) => new Set(cycle.steps.slice(0, i)
-    .filter((s) => s.flagged && s.candidate !== null).map((s) => /** @type {import('./record.mjs').Observation} */ (s.candidate).position));
-  const steps = cycle.steps.map((step, i) => {
+  /** @type {Map<number, number>} each flagged observation's position, and its step */
+  const flaggedAt = new Map(cycle.flagged.map((o) => [o.position, o.step]));
+  let tested = cycle.sample;
+  const steps = cycle.steps.map((step) => {
     const M = valueOf(step.summary.M);
     const E = valueOf(step.summary.EQM);
     const G = valueOf(step.critical);
-    const removed = removedBefore(i);
-    return {
-      step, M, band: [M - E, M + E], limits: [M - G * E, M + G * E],
-      sample: cycle.sample.filter((o) => !removed.has(o.position)),
-    };
+    const removed = step.removed;
+    if (removed !== null) tested = tested.filter((o) => o.position !== removed.position);
+    return { step, M, band: [M - E, M + E], limits: [M - G * E, M + G * E], sample: tested };
   });
   const estimate = cycle.estimate === null ? null : {
     M: valueOf(cycle.estimate.M),

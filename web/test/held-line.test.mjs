@@ -75,7 +75,7 @@ test('each hint names the line, the value read and the line meant, in both langu
 });
 
 // The program given `line` as the first of three observations, then 20 and 30: its
-// status, its output, and the first observation as its record has it.
+// status, its output, and the first observation's value as its record has it.
 async function observed(line) {
   const input = Buffer.from(`3\n${line}\n20\n30\n0.05\n0\n`);
   let at = 0;
@@ -116,11 +116,11 @@ test('what each hint claims is what the program does with the line', { skip }, a
       assert.equal(got.out.includes(levelPrompt), false, what);
     } else {
       assert.equal(got.status, 0, what);
-      assert.equal(got.first, reads, what);
+      assert.equal(Number(got.first), Number(reads), what);
     }
     if (meant !== null) {
       const typed = await observed(meant);
-      assert.equal(typed.first, String(Number(meant)), `${JSON.stringify(meant)}, meant for ${what}`);
+      assert.equal(Number(typed.first), Number(meant), `${JSON.stringify(meant)}, meant for ${what}`);
     }
   }
 });

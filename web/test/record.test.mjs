@@ -88,6 +88,9 @@ test('a version 1 line is read as it was, and its CSV is that of the same cycle 
   assert.equal(old.format, 'testg-record/1');
   assert.equal(old.run, undefined);
   assert.deepEqual(old.steps.map((s) => [s.n, s.candidate?.position, s.flagged]), [[6, 5, true], [5, 2, false]]);
+  // What version 2 says of the same cycle, filled in from its steps.
+  assert.deepEqual(old.steps.map((s) => s.removed), parseCycle(roadLine.trimEnd()).steps.map((s) => s.removed));
+  assert.deepEqual(old.flagged, parseCycle(roadLine.trimEnd()).flagged);
   const store = new RecordStore();
   store.write(encode(roadLineV1 + roadLine), 1);
   assert.equal(store.unreadable, 0);
@@ -141,7 +144,10 @@ test('CSV: a header, a row per observation with the step that flagged it, a row 
     ...expected('3', '2', ['', '', '', 'lost']),
   ]);
   // A flag at the second step of a purge is that step's.
-  const twoSteps = parseCycle(derived((c) => { c.steps[1].flagged = true; }).trimEnd());
+  const twoSteps = parseCycle(derived((c) => {
+    c.steps[1].flagged = true;
+    c.flagged.push({ ...c.steps[1].candidate, step: 2 });
+  }).trimEnd());
   const flags = readCsv(recordCsv([{ run: 1, cycle: twoSteps }])).slice(1, 7).map((r) => r[5]);
   assert.deepEqual(flags, ['', '2', '', '', '1', '']);
 });
@@ -167,6 +173,9 @@ test('the drawing: each step tests the sample less what earlier steps flagged, w
   assert.ok(inside.every((v) => v > g.lo && v < g.hi), `${g.lo} .. ${g.hi}`);
   // The 10.5 lies past step 1's upper limit, as a flagged value does.
   assert.ok(10.5 > first.limits[1]);
+  // Each step's sample is the one before less the value the record says was removed.
+  const otherRemoved = cycleGeometry(parseCycle(derived((c) => { c.steps[1].removed = c.sample[1]; }).trimEnd()));
+  assert.deepEqual(otherRemoved.steps[1].sample.map((o) => o.position), [1, 3, 4, 5, 6]);
 
   // No spread: nothing tested, a line around the one value all the same.
   const flat = cycleGeometry(parseCycle(derived((c) => {
@@ -174,7 +183,7 @@ test('the drawing: each step tests the sample less what earlier steps flagged, w
     for (const k of ['VAR', 'EQM', 'EQMM']) c.summary[k].value = 0;
     c.summary.M.value = 7;
     c.first_test = null;
-    c.steps = [{ n: 6, summary: c.summary, candidate: null, G: null, critical: c.steps[0].critical, flagged: false }];
+    c.steps = [{ n: 6, removed: null, summary: c.summary, candidate: null, G: null, critical: c.steps[0].critical, flagged: false }];
     c.flagged = [];
     c.verdict = 'none';
     c.estimate = { n: 6, M: c.summary.M, EQMM: c.summary.EQMM };
