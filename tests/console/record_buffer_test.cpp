@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -46,6 +47,8 @@ class TypingPort final : public Port {
   void writeError(std::string_view /*bytes*/) override {}
   int openRecord(const char* /*path*/) override { return 0; }
   int appendRecord(std::string_view /*bytes*/) override { return 0; }
+  Time now() override { return {}; }
+  std::uint32_t randomBits() override { return 0; }
   void discardTypedAhead() override {}
   [[noreturn]] void exit(int /*status*/) override { std::abort(); }  // a refill never ends the run
 
