@@ -14,7 +14,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, openPage, settled, until } from './launch.mjs';
-import { parseCycle, recordCsv } from '../src/record.mjs';
+import { parseCycle, recordCsv, csvHeader } from '../src/record.mjs';
+import { readCsv } from '../test/csv-reader.mjs';
 
 const pagePath = process.env.TESTG_PAGE;
 const skip = pagePath ? false : 'TESTG_PAGE is not set';
@@ -94,21 +95,41 @@ async function downloads(page) {
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
     const saved = {};
-    for (const [button, end] of [['#save-record-jsonl', '.jsonl'], ['#save-record-csv', '.csv']]) {
+    for (const [button, end] of [['#save-record-jsonl', '.jsonl'], ['#save-record-csv', '.csv'], ['#save-record-csv-it', '-it.csv']]) {
+      const before = new Set(readdirSync(folder));
       await page.click(button);
       const deadline = Date.now() + 10000;
       let name;
-      while (!(name = readdirSync(folder).find((n) => n.endsWith(end)))) {
+      while (!(name = readdirSync(folder).find((n) => !before.has(n) && !n.endsWith('.crdownload')))) {
         if (Date.now() > deadline) throw new Error(`nothing saved by ${button}`);
         await new Promise((r) => setTimeout(r, 50));
       }
-      assert.match(name, new RegExp(`^testg-record-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\${end}$`));
+      assert.match(name, new RegExp(`^testg-record-\\d{4}-\\d{2}-\\d{2}-\\d{6}${end.replace('.', '\\.')}$`));
       saved[end] = readFileSync(join(folder, name));
     }
     return saved;
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+}
+
+// The Italian CSV, read strictly with semicolons and decimal commas, against the record:
+// each observation's value and each estimate, number for number.
+function checkItalianCsv(text, cycles) {
+  const [header, ...rows] = readCsv(text, ';');
+  assert.deepEqual(header, csvHeader);
+  const field = (row, name) => row[csvHeader.indexOf(name)];
+  const number = (f) => Number(f.replace(',', '.'));
+  const expected = cycles.flatMap(({ run, cycle }) => [
+    ...cycle.sample.map((o) => [run, cycle.cycle, 'observation', o.position, Number(o.value), Number(cycle.level)]),
+    [run, cycle.cycle, 'estimate', cycle.estimate === null ? null : Number(cycle.estimate.M.value),
+      cycle.estimate === null ? null : Number(cycle.estimate.EQMM.value), Number(cycle.level)],
+  ]);
+  assert.deepEqual(rows.map((row) => (field(row, 'row') === 'observation'
+    ? [Number(field(row, 'run')), Number(field(row, 'cycle')), 'observation', Number(field(row, 'position')), number(field(row, 'value')), number(field(row, 'level'))]
+    : [Number(field(row, 'run')), Number(field(row, 'cycle')), 'estimate', field(row, 'M') === '' ? null : number(field(row, 'M')),
+      field(row, 'EQMM') === '' ? null : number(field(row, 'EQMM')), number(field(row, 'level'))])), expected);
+  assert.ok(rows.every((row) => !/\./.test(field(row, 'value') + field(row, 'M') + field(row, 'level'))), 'decimal commas only');
 }
 
 test('a record line handed to the panel: dots and red marks where it says, the downloads equal to it', { skip }, async () => {
@@ -126,6 +147,7 @@ test('a record line handed to the panel: dots and red marks where it says, the d
   const saved = await downloads(page);
   assert.ok(saved['.jsonl'].equals(Buffer.from(fixture + second)), 'the JSON Lines as written');
   assert.equal(saved['.csv'].toString(), recordCsv([{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]));
+  checkItalianCsv(saved['-it.csv'].toString(), [{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]);
   assert.deepEqual(errors, []);
 });
 
@@ -152,6 +174,7 @@ test('two runs of the road: each cycle recorded by the program reaches the panel
   const saved = await downloads(page);
   assert.equal(saved['.jsonl'].toString(), text, 'the JSON Lines as written');
   assert.equal(saved['.csv'].toString(), recordCsv(cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle }))));
+  checkItalianCsv(saved['-it.csv'].toString(), cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle })));
   assert.deepEqual(errors, []);
 });
 

@@ -144,19 +144,27 @@ export class RecordStore {
     return all;
   }
 
-  csv() {
-    return recordCsv(this.#cycles);
+  /** @param {CsvForm} [form] */
+  csv(form) {
+    return recordCsv(this.#cycles, form);
   }
 }
 
 /**
- * A field as RFC 4180 quotes it: in double quotes, its own doubled, when it holds a
- * comma, a double quote, CR or LF.
- * @param {string | number} field
+ * @typedef {object} CsvForm  how the CSV separates: `italian` for a spreadsheet in
+ *   Italian, which takes the semicolon between fields and the comma in numbers
+ * @property {boolean} [italian]
  */
-export function csvField(field) {
+
+/**
+ * A field as RFC 4180 quotes it: in double quotes, its own doubled, when it holds the
+ * separator, a double quote, CR or LF.
+ * @param {string | number} field
+ * @param {',' | ';'} [separator]
+ */
+export function csvField(field, separator = ',') {
   const text = String(field);
-  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+  return /["\r\n]/.test(text) || text.includes(separator) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
 export const csvHeader = ['run', 'cycle', 'row', 'position', 'value', 'flagged_at_step', 'level', 'n', 'M', 'EQMM', 'verdict'];
@@ -164,19 +172,26 @@ export const csvHeader = ['run', 'cycle', 'row', 'position', 'value', 'flagged_a
 /**
  * The cycles as CSV (RFC 4180: CR LF line ends, a header row): one row per observation
  * (its position as typed, its value, the step of the purge that flagged it, if one did),
- * then one row with the cycle's estimate (empty when significance was lost).
+ * then one row with the cycle's estimate (empty when significance was lost). In the
+ * Italian form the same rows, with semicolons between the fields and a decimal comma in
+ * each real (the value, the level, M and EQMM).
  * @param {{ run: number, cycle: Cycle }[]} cycles
+ * @param {CsvForm} [form]
  */
-export function recordCsv(cycles) {
+export function recordCsv(cycles, { italian = false } = {}) {
+  const separator = italian ? ';' : ',';
+  const real = (/** @type {string} */ digits) => (italian ? digits.replace('.', ',') : digits);
   /** @type {(string | number)[][]} */
   const rows = [csvHeader];
   for (const { run, cycle } of cycles) {
+    const level = real(cycle.level);
     for (const o of cycle.sample) {
       const step = cycle.flagged.find((f) => f.position === o.position)?.step ?? '';
-      rows.push([run, cycle.cycle, 'observation', o.position, o.value, step, cycle.level, '', '', '', '']);
+      rows.push([run, cycle.cycle, 'observation', o.position, real(o.value), step, level, '', '', '', '']);
     }
     const e = cycle.estimate;
-    rows.push([run, cycle.cycle, 'estimate', '', '', '', cycle.level, e?.n ?? '', e?.M.value ?? '', e?.EQMM.value ?? '', cycle.verdict]);
+    rows.push([run, cycle.cycle, 'estimate', '', '', '', level, e?.n ?? '', e === null ? '' : real(e.M.value),
+      e === null ? '' : real(e.EQMM.value), cycle.verdict]);
   }
-  return rows.map((row) => `${row.map(csvField).join(',')}\r\n`).join('');
+  return rows.map((row) => `${row.map((f) => csvField(f, separator)).join(separator)}\r\n`).join('');
 }

@@ -54,8 +54,8 @@ export class ResultsPanel {
   #words;
   #store = new RecordStore();
   #view;
-  #saveJson;
-  #saveCsv;
+  /** @type {HTMLButtonElement[]} the record's saves, which wait for its first cycle */
+  #saves;
   #shown;
 
   /**
@@ -73,15 +73,25 @@ export class ResultsPanel {
     section.append(html('h2', {}, w.heading));
     this.#view = html('div', { class: 'view' });
     this.#view.append(html('p', { class: 'empty' }, w.empty));
-    const save = html('div', { class: 'save' });
-    this.#saveJson = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id: 'save-record-jsonl', title: w.saveTitle }, w.saveJson));
-    this.#saveCsv = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id: 'save-record-csv', title: w.saveTitle }, w.saveCsv));
-    this.#saveJson.disabled = true;
-    this.#saveCsv.disabled = true;
-    this.#saveJson.addEventListener('click', () => saveFile(/** @type {Uint8Array<ArrayBuffer>} */ (this.#store.bytes()), 'application/jsonl', `testg-record-${timeStamp(new Date())}.jsonl`));
-    this.#saveCsv.addEventListener('click', () => saveFile(this.#store.csv(), 'text/csv', `testg-record-${timeStamp(new Date())}.csv`));
-    save.append(this.#saveJson, this.#saveCsv);
-    section.append(this.#view, save);
+    const name = (/** @type {string} */ end) => `testg-record-${timeStamp(new Date())}${end}`;
+    /** @type {[string, string, string, () => void][]} */
+    const saves = [
+      ['save-record-jsonl', w.saveJson, w.saveTitle,
+        () => saveFile(/** @type {Uint8Array<ArrayBuffer>} */ (this.#store.bytes()), 'application/jsonl', name('.jsonl'))],
+      ['save-record-csv', w.saveCsv, `${w.saveTitle}: ${w.saveCsvTitle}`,
+        () => saveFile(this.#store.csv(), 'text/csv', name('.csv'))],
+      ['save-record-csv-it', w.saveCsvItalian, `${w.saveTitle}: ${w.saveCsvItalianTitle}`,
+        () => saveFile(this.#store.csv({ italian: true }), 'text/csv', name('-it.csv'))],
+    ];
+    this.#saves = saves.map(([id, label, title, save]) => {
+      const button = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id, title }, label));
+      button.disabled = true;
+      button.addEventListener('click', save);
+      return button;
+    });
+    const row = html('div', { class: 'save' });
+    row.append(...this.#saves);
+    section.append(this.#view, row);
   }
 
   get store() {
@@ -154,7 +164,6 @@ export class ResultsPanel {
       first,
       tableBox,
     );
-    this.#saveJson.disabled = false;
-    this.#saveCsv.disabled = false;
+    for (const button of this.#saves) button.disabled = false;
   }
 }

@@ -67,6 +67,9 @@ before, Ctrl-U erases the line. <b>Ctrl-D</b> at the start of a line is the end 
 <b>Ctrl-C</b> interrupts the run. Tab moves to the page's controls.</p>
 <p><b>Paste</b>: Ctrl+V (Cmd+V), the context menu or a long press paste into the terminal; "Paste a column" shows the
 lines first and can turn decimal commas into points.</p>
+<p><b>Saving</b>: Save keeps the session as text. The results panel saves the record of every cycle: as JSON Lines,
+the program's own record; as CSV, for a spreadsheet in English (commas between fields, decimal points); as Italian CSV,
+for a spreadsheet in Italian (semicolons, decimal commas), which opens it in columns.</p>
 <p><b>A typo</b> (a value that cannot be read) ends the run with its report. "Try again" starts a new run with the
 accepted lines typed in again: go on from the line that failed.</p>
 <p><b>The results</b> (in Italian): M is the mean, VAR the variance, E.Q.M. the root-mean-square error of one observation,
@@ -125,6 +128,9 @@ già digitate, Ctrl-U cancella la riga. <b>Ctrl-D</b> a inizio riga è la fine d
 <b>Ctrl-C</b> interrompe l'esecuzione. Tab porta ai comandi della pagina.</p>
 <p><b>Incollare</b>: Ctrl+V (Cmd+V), il menu del tasto destro o un tocco prolungato incollano nel terminale; «Incolla colonna»
 mostra prima le righe e può trasformare le virgole decimali in punti.</p>
+<p><b>Salvare</b>: «Salva» conserva la sessione come testo. Il pannello dei risultati salva la registrazione di ogni ciclo:
+in JSON Lines, quella del programma; in CSV, per un foglio di calcolo in inglese (virgole tra i campi, punti decimali);
+in CSV italiano, per un foglio di calcolo in italiano (punti e virgola, virgole decimali), che lo apre in colonne.</p>
 <p><b>Un errore di battitura</b> (un valore che non si legge) termina l'esecuzione con il suo messaggio. «Riprova» apre una nuova
 esecuzione con le righe già accettate ridigitate: si riprende dalla riga sbagliata.</p>
 <p><b>I risultati</b>: M è la media, VAR la varianza, E.Q.M. l'errore quadratico medio di una osservazione, E.Q.M.M.
@@ -157,6 +163,9 @@ const panelEnglish = {
   noSpread: 'Whole sample without spread (E.Q.M. = 0): nothing to test.',
   saveJson: 'Save record (JSON Lines)',
   saveCsv: 'Save record (CSV)',
+  saveCsvTitle: 'for a spreadsheet in English (commas between fields, decimal points)',
+  saveCsvItalian: 'Save record (Italian CSV)',
+  saveCsvItalianTitle: 'for a spreadsheet in Italian (semicolons between fields, decimal commas)',
   saveTitle: 'every cycle completed in this page',
 };
 
@@ -186,6 +195,9 @@ const panelItalian = {
   noSpread: 'Campione intero senza dispersione (E.Q.M. = 0): nulla da testare.',
   saveJson: 'Salva i risultati (JSON Lines)',
   saveCsv: 'Salva i risultati (CSV)',
+  saveCsvTitle: 'per un foglio di calcolo in inglese (virgole tra i campi, punti decimali)',
+  saveCsvItalian: 'Salva i risultati (CSV italiano)',
+  saveCsvItalianTitle: 'per un foglio di calcolo in italiano (punti e virgola tra i campi, virgole decimali)',
   saveTitle: 'tutti i cicli completati in questa pagina',
 };
 

@@ -1,5 +1,5 @@
 // The record as the page keeps and reads it: the lines the program writes (format
-// "testg-record/1"): the road session's line as the program writes it
+// "testg-record/2"): the road session's line as the program writes it
 // (test/fixtures/road.jsonl, checked against the program in runner.test.mjs), and cycles
 // derived from it.
 import test from 'node:test';
@@ -8,6 +8,7 @@ import { readFileSync } from 'node:fs';
 import { parseCycle, RecordStore, recordCsv, csvField, csvHeader } from '../src/record.mjs';
 import { cycleGeometry, ticks } from '../src/strip-plot.mjs';
 import { languageOf, pageWords, panelWords } from '../src/words.mjs';
+import { readCsv } from './csv-reader.mjs';
 
 const roadLine = readFileSync(new URL('fixtures/road.jsonl', import.meta.url), 'utf8');
 const encode = (text) => new TextEncoder().encode(text);
@@ -18,40 +19,6 @@ function derived(change) {
   const object = JSON.parse(roadLine);
   change(object);
   return `${JSON.stringify(object)}\n`;
-}
-
-// A minimal RFC 4180 reader: fields, quoted ones with "" for ", records ending in CR LF.
-function readCsv(text) {
-  const rows = [];
-  let row = [];
-  let field = '';
-  let i = 0;
-  while (i < text.length) {
-    if (text[i] === '"') {
-      i++;
-      while (!(text[i] === '"' && text[i + 1] !== '"')) {
-        if (i >= text.length) throw new Error('unterminated quote');
-        field += text[i];
-        i += text[i] === '"' ? 2 : 1;
-      }
-      i++;
-    } else if (text[i] === ',') {
-      row.push(field);
-      field = '';
-      i++;
-    } else if (text.startsWith('\r\n', i)) {
-      row.push(field);
-      rows.push(row);
-      row = [];
-      field = '';
-      i += 2;
-    } else {
-      assert.notEqual(text[i], '\n', 'a bare LF ends no record');
-      field += text[i++];
-    }
-  }
-  assert.equal(field + row.join(''), '', 'the text ends with CR LF');
-  return rows;
 }
 
 test('a record line is read with every value as the digits written, -0 and exponents included', () => {
@@ -150,6 +117,26 @@ test('CSV: a header, a row per observation with the step that flagged it, a row 
   }).trimEnd());
   const flags = readCsv(recordCsv([{ run: 1, cycle: twoSteps }])).slice(1, 7).map((r) => r[5]);
   assert.deepEqual(flags, ['', '2', '', '', '1', '']);
+});
+
+test('the Italian CSV: the same rows, semicolons between the fields and a decimal comma in each real', () => {
+  const store = new RecordStore();
+  store.write(encode(roadLine + derived((c) => {
+    c.cycle = 2;
+    c.sample[0].value = -1.5e-300;
+    c.verdict = 'lost';
+    c.estimate = null;
+  })), 1);
+  const english = readCsv(store.csv());
+  const italian = readCsv(store.csv({ italian: true }), ';');
+  const reals = ['value', 'level', 'M', 'EQMM'].map((k) => csvHeader.indexOf(k));
+  assert.deepEqual(italian, english.map((row, r) => row.map((f, k) => (r > 0 && reals.includes(k) ? f.replace('.', ',') : f))));
+  assert.deepEqual(italian[1].slice(3, 7), ['1', '10,02', '', '0,05']);
+  assert.equal(italian[8][4], '-1,5e-300');
+  // A field with the separator is quoted, in either form.
+  assert.equal(csvField('a;b', ';'), '"a;b"');
+  assert.equal(csvField('a;b'), 'a;b');
+  assert.equal(csvField('1,5', ';'), '1,5');
 });
 
 test('CSV fields are quoted as RFC 4180 says, only where they must be', () => {
