@@ -115,7 +115,7 @@ test('the road typed key by key: the screen of a pseudo-terminal, then the statu
   ]);
   assert.equal(native.status, 0);
   assert.deepEqual(programLines(lines), native.lines);
-  assert.match(lines.at(-1), /^--- end of run, exit status 0: /);
+  assert.equal(lines.at(-1), '--- exit status 0: Enter new run, S save ---');
   assert.equal(status, 0);
   assert.deepEqual(errors, []);
   offline(requests);
@@ -185,6 +185,34 @@ test('a 140-character line: the terminal buffer overflow report, as at a pseudo-
   offline(requests);
 });
 
+test('at a desktop\'s width the header stays one row with a long line quoted; the status is the run\'s again once a line is sent', { skip }, async () => {
+  const { page } = await open();
+  await page.setViewport({ width: 1280, height: 900 });
+  await settled(page);
+  const header = () => page.evaluate(() => {
+    const status = document.getElementById('status');
+    return { height: document.querySelector('header').getBoundingClientRect().height, text: status.textContent, title: status.title };
+  });
+  const running = await header();
+  const long = `10.0${'x'.repeat(136)}`;
+  await drive(page, [[sizePrompt, ['6', enter]], [observationPrompt, ['10.02', enter, long, enter]]]);
+  await runEnded(page);
+  await settled(page);
+  const failed = await header();
+  assert.equal(failed.height, running.height, `one row: ${JSON.stringify(failed)}`);
+  assert.ok(failed.text.includes(`"${long.slice(0, 23)}…"`), failed.text);
+  assert.ok(failed.title.includes(`"${long}"`), failed.title);
+  // Try again: the status says so, with the line cut, until the next line is sent.
+  await keys(page, ['r']);
+  await until(page, () => window.testg.reading() && window.testg.typedLines().length === 2, 'the accepted lines typed in again');
+  const retrying = await header();
+  assert.match(retrying.text, /^accepted lines typed in again; the line that failed was "10\.0x+…"/);
+  assert.equal(retrying.height, running.height);
+  await keys(page, ['10.05', enter]);
+  await until(page, () => window.testg.typedLines().length === 3, '10.05 sent');
+  assert.equal((await header()).text, running.text);
+});
+
 test('a column of observations pasted at once is read line by line, as typed', { skip }, async () => {
   const typed = await open();
   await drive(typed.page, roadSteps(typedRoad));
@@ -245,7 +273,7 @@ test('Ctrl-C ends the run as an interrupt: ^C, then the status line', { skip }, 
   const { lines, status } = await runEnded(page);
   assert.equal(status, null);
   assert.deepEqual(lines.slice(-2, -1), ['10.0^C']);
-  assert.match(lines.at(-1), /^--- run interrupted \(Ctrl-C\): /);
+  assert.equal(lines.at(-1), '--- interrupted (Ctrl-C): Enter new run, S save ---');
   offline(requests);
 });
 
@@ -601,7 +629,7 @@ test('try again after a typo: the accepted lines typed in again, then the correc
   await drive(page, [[sizePrompt, ['6', enter]], [observationPrompt, ['10.02', enter, '10.05', enter, '9.9x8', enter]]]);
   const first = await runEnded(page);
   assert.equal(first.status, 1);
-  assert.match(first.lines.at(-1), /R to try again/);
+  assert.equal(first.lines.at(-1), '--- exit status 1: R try again, Enter new run, S save ---');
   assert.equal(await page.evaluate(() => document.getElementById('try-again').hidden), false);
   await page.click('#try-again');
   await until(page, () => window.testg.reading() && window.testg.screenLines().then((s) => s.at(-1) === '10.05'), 'the accepted lines');
@@ -617,22 +645,24 @@ test('try again after a typo: the accepted lines typed in again, then the correc
 });
 
 test('the page speaks Italian to an Italian browser and English to any other', { skip }, async () => {
-  for (const [language, newRun, ended] of [['it-IT', 'Nuova', /^--- esecuzione finita \(stato d'uscita 0\): Invio: nuova esecuzione/],
-    ['en-GB', 'New run', /^--- end of run, exit status 0: /], ['de-DE', 'New run', /^--- end of run/]]) {
+  const english = { newRun: 'New run', lang: 'en', title: 'testg: the G test for gross errors', input: 'Terminal input' };
+  const italian = { newRun: 'Nuova', lang: 'it', title: 'testg: test G per errori grossolani', input: 'Ingresso del terminale' };
+  for (const [language, words, ended] of [['it-IT', italian, "--- stato d'uscita 0: Invio nuova, S salva ---"],
+    ['en-GB', english, '--- exit status 0: Enter new run, S save ---'], ['de-DE', english, '--- exit status 0: Enter new run, S save ---']]) {
     const page = await browser.newPage();
     await page.evaluateOnNewDocument((l) => Object.defineProperty(navigator, 'language', { get: () => l }), language);
     await page.goto(url);
     await page.waitForFunction(() => window.testg !== undefined);
     const labels = await page.evaluate(() => ({
       newRun: document.getElementById('new-run').textContent,
-      help: document.querySelector('#help summary').textContent,
-      lang: document.querySelector('header').lang,
+      lang: document.documentElement.lang,
+      title: document.title,
+      input: document.querySelector('#terminal textarea').getAttribute('aria-label'),
     }));
-    assert.equal(labels.newRun, newRun, language);
-    assert.equal(labels.lang, language.startsWith('it') ? 'it' : 'en');
+    assert.deepEqual(labels, words, language);
     await drive(page, roadSteps(typedRoad));
     const { lines } = await runEnded(page);
-    assert.match(lines.at(-1), ended, language);
+    assert.equal(lines.at(-1), ended, language);
     // Controls that cannot act are disabled; every label is on one line.
     const controls = await page.evaluate(() => [...document.querySelectorAll('header button, header summary')]
       .filter((b) => !b.hidden).map((b) => ({ id: b.id || 'help', disabled: b.disabled ?? false, height: b.getBoundingClientRect().height })));

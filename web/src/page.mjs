@@ -41,8 +41,11 @@ const help = element('help');
 const screenReader = element('screen-reader');
 
 function putWords() {
-  header.lang = words.lang;
-  element('hint').lang = words.lang;
+  document.documentElement.lang = words.lang;
+  document.title = words.title;
+  // The terminal's own words, for a screen reader: its input's label, and its notice.
+  Terminal.strings.promptLabel = words.terminalInput;
+  Terminal.strings.tooMuchOutput = words.tooMuchOutput;
   /** @type {[HTMLButtonElement, string, string][]} */
   const labels = [[newRunButton, words.newRun, words.newRunTitle],
     [tryAgainButton, words.tryAgain, words.tryAgainTitle], [pasteButton, words.paste, words.pasteTitle],
@@ -124,7 +127,10 @@ const pastePanel = new PastePanel(words, {
 const runs = new Runs({
   terminal, words, results, module,
   hint: new Hint(element('hint'), words.holds, fitSoon),
-  status: (text) => { statusText.textContent = text; },
+  status: (text, whole = text) => {
+    statusText.textContent = text;
+    statusText.title = whole;
+  },
   changed: setControls,
   ending: () => pastePanel.close(),
 });

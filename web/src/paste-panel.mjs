@@ -43,7 +43,6 @@ export class PastePanel {
     this.#type = type;
     this.#canType = canType;
     this.#done = done;
-    this.#dialog.lang = words.lang;
     element('paste-title').textContent = words.pasteTitleText;
     element('paste-intro').textContent = words.pasteIntro;
     this.#readButton.textContent = words.pasteRead;

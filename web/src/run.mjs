@@ -20,7 +20,8 @@ const defaultColour = '\x1b[39m';
  * @property {import('./results-panel.mjs').ResultsPanel} results the program's record of each cycle goes there
  * @property {Promise<WebAssembly.Module>} module
  * @property {import('./hint.mjs').Hint} hint
- * @property {(text: string) => void} status the header's status line
+ * @property {(text: string, whole?: string) => void} status the header's status line, and its whole text
+ *   where the line shows it cut
  * @property {() => void} changed the runs' state changed (the page's controls follow it)
  * @property {() => void} ending a run is ending: what it alone used closes
  */
@@ -39,6 +40,8 @@ export class Runs {
   #lastStatus = undefined;
   #started = 0;
   #ended = 0;
+  // Whether a try again's status has given way to the run's own.
+  #retold = false;
   /**
    * Each run's io, as its host gives it to the program: a test hook may watch it.
    * @type {(io: RunnerIo) => RunnerIo}
@@ -134,16 +137,25 @@ export class Runs {
     const transcript = new Transcript(new Date());
     const session = new TerminalConsole(terminal, transcript, {
       hold: (/** @type {string} */ text) => hint.hold(text),
-      readEnded: () => hint.clear(),
+      readEnded: () => {
+        hint.clear();
+        // The first line typed after those typed in again: the status is the run's own again.
+        if (replay !== null && !this.#retold && session.lines.length >= replay.lines.length) {
+          this.#retold = true;
+          this.#place.status(words.running);
+        }
+      },
       recall: replay?.failed ?? null,
     });
     this.#transcript = transcript;
     this.#session = session;
+    this.#retold = false;
     this.#phase = 'running';
     this.#retry = null;
     this.#started++;
     this.#place.changed();
-    this.#place.status(replay ? words.retrying(replay.failed) : words.running);
+    if (replay) this.#place.status(words.retrying(replay.failed), words.retrying(replay.failed, true));
+    else this.#place.status(words.running);
     terminal.focus();
     if (replay) session.input(replay.lines.map((line) => `${line}\n`).join(''));
     /** @type {{ text: string, status: number | null }} */
@@ -178,9 +190,13 @@ export class Runs {
     }
     if (session.column !== 0) session.show('\r\n');
     terminal.write(statusColour);
-    session.show(`${this.#retry ? words.againTry(ending.text) : words.again(ending.text)}\r\n`);
+    session.show(`${words.endLine(ending.status, this.#retry !== null)}\r\n`);
     terminal.write(defaultColour);
-    this.#place.status(this.#retry ? `${ending.text}; ${words.failed(this.#retry.failed)}` : ending.text);
+    if (this.#retry) {
+      this.#place.status(`${ending.text}; ${words.failed(this.#retry.failed)}`, `${ending.text}; ${words.failed(this.#retry.failed, true)}`);
+    } else {
+      this.#place.status(ending.text);
+    }
     this.#lastStatus = ending.status;
     this.#ended++;
     this.#place.changed();

@@ -4,6 +4,10 @@
 
 import { heldLine } from './held-line.mjs';
 
+// A line quoted in the header's status: at most 24 characters, a longer one cut with an
+// ellipsis (the status's title has it whole).
+const cut = (/** @type {string} */ line, whole = false) => (whole || [...line].length <= 24 ? line : `${[...line].slice(0, 23).join('')}…`);
+
 // The value the program reads from a line that the page holds, as the help names it.
 const readAs = (/** @type {string} */ line) => heldLine(line)?.reads;
 
@@ -20,15 +24,20 @@ export function languageOf(tag) {
 
 const pageEnglish = {
   lang: 'en',
+  title: 'testg: the G test for gross errors',
+  terminalInput: 'Terminal input',
+  tooMuchOutput: 'Too much output to announce, navigate to rows manually to read',
   starting: 'starting',
   running: 'running: type the value asked for and press Enter',
   ended: (/** @type {number} */ status) => `end of run, exit status ${status}`,
   interrupted: 'run interrupted (Ctrl-C)',
   cannotRun: 'the program cannot run in this browser',
-  again: (/** @type {string} */ text) => `--- ${text}: Enter for a new run, S to save the session ---`,
-  againTry: (/** @type {string} */ text) => `--- ${text}: R to try again, Enter for a new run, S to save ---`,
-  failed: (/** @type {string} */ line) => `the line "${line}" could not be read: Try again types the accepted lines in again`,
-  retrying: (/** @type {string} */ line) => `accepted lines typed in again; the line that failed was "${line}" (Up brings it back)`,
+  // The line on the terminal once a run has ended, within 59 columns for every status.
+  endLine: (/** @type {number | null} */ status, /** @type {boolean} */ retry) =>
+    `--- ${status === null ? 'interrupted (Ctrl-C)' : `exit status ${status}`}: ${retry ? 'R try again, ' : ''}Enter new run, S save ---`,
+  // `whole`: the line quoted whole (for the status's title), not cut.
+  failed: (/** @type {string} */ line, whole = false) => `the line "${cut(line, whole)}" could not be read: Try again types the accepted lines in again`,
+  retrying: (/** @type {string} */ line, whole = false) => `accepted lines typed in again; the line that failed was "${cut(line, whole)}" (Up brings it back)`,
   newRun: 'New run', newRunTitle: 'A new run (Enter, once the run has ended)',
   tryAgain: 'Try again', tryAgainTitle: 'A new run with the accepted lines typed in again (R)',
   paste: 'Paste a column', pasteTitle: 'Paste a column of values, to be typed one line at a time',
@@ -81,15 +90,18 @@ E.Q.M.M. that of the mean. The level is the probability of flagging a gross erro
 /** @type {PageWords} */
 const pageItalian = {
   lang: 'it',
+  title: 'testg: test G per errori grossolani',
+  terminalInput: 'Ingresso del terminale',
+  tooMuchOutput: 'Troppo testo da annunciare: scorrere le righe per leggerle',
   starting: 'avvio…',
   running: 'in esecuzione: digitare il valore richiesto e premere Invio',
   ended: (status) => `esecuzione finita (stato d'uscita ${status})`,
   interrupted: 'esecuzione interrotta (Ctrl-C)',
   cannotRun: 'il programma non può essere eseguito in questo browser',
-  again: (text) => `--- ${text}: Invio: nuova esecuzione, S: salva ---`,
-  againTry: (text) => `--- ${text}: R: riprova, Invio: nuova, S: salva ---`,
-  failed: (line) => `la riga «${line}» non è stata letta: Riprova ridigita le righe accettate prima`,
-  retrying: (line) => `righe accettate ridigitate; la riga non letta era «${line}» (Freccia su la richiama)`,
+  endLine: (status, retry) =>
+    `--- ${status === null ? 'interrotta (Ctrl-C)' : `stato d'uscita ${status}`}: ${retry ? 'R riprova, ' : ''}Invio nuova, S salva ---`,
+  failed: (line, whole = false) => `la riga «${cut(line, whole)}» non è stata letta: «Riprova» ridigita le righe accettate prima`,
+  retrying: (line, whole = false) => `righe accettate ridigitate; la riga non letta era «${cut(line, whole)}» (Freccia su la richiama)`,
   newRun: 'Nuova', newRunTitle: 'Una nuova esecuzione (Invio, a esecuzione finita)',
   tryAgain: 'Riprova', tryAgainTitle: 'Una nuova esecuzione con le righe accettate già digitate (R)',
   paste: 'Incolla colonna', pasteTitle: 'Incollare una colonna di valori, da digitare una riga per volta',

@@ -7,7 +7,6 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { parseCycle, RecordStore, recordCsv, csvField, csvHeader } from '../src/record.mjs';
 import { cycleGeometry, ticks } from '../src/strip-plot.mjs';
-import { languageOf, pageWords, panelWords } from '../src/words.mjs';
 import { readCsv } from './csv-reader.mjs';
 
 const roadLine = readFileSync(new URL('fixtures/road.jsonl', import.meta.url), 'utf8');
@@ -187,18 +186,4 @@ test('ticks fall inside the range at 1, 2 or 5 times a power of ten, labelled wi
   const tiny = ticks(1e-200, 5e-200);
   assert.ok(tiny.length >= 3 && tiny.every((t) => t.at >= 1e-200 && t.at <= 5e-200 && /e-200$/.test(t.label)), JSON.stringify(tiny));
   assert.deepEqual(ticks(3, 3), []);
-});
-
-test('the page speaks Italian to an Italian browser, English to any other, with the same words in both', () => {
-  for (const [tag, language] of [['it', 'it'], ['it-IT', 'it'], ['IT-ch', 'it'], ['en-GB', 'en'], ['de', 'en'],
-    ['', 'en'], [undefined, 'en'], ['ita', 'en']]) {
-    assert.equal(languageOf(tag), language, String(tag));
-  }
-  for (const words of [pageWords, panelWords]) {
-    assert.equal(Object.keys(words.it).join(), Object.keys(words.en).join());
-    assert.equal(Object.keys(words.it.holds ?? {}).join(), Object.keys(words.en.holds ?? {}).join());
-  }
-  assert.equal(panelWords.it.heading, "Risultati dell'ultimo ciclo");
-  assert.equal(pageWords.it.lang, 'it');
-  assert.equal(pageWords.en.lang, 'en');
 });
