@@ -647,6 +647,7 @@ test('try again after a typo: the accepted lines typed in again, then the correc
 test('the page speaks Italian to an Italian browser and English to any other', { skip }, async () => {
   const english = { newRun: 'New run', lang: 'en', title: 'testg: the G test for gross errors', input: 'Terminal input' };
   const italian = { newRun: 'Nuova', lang: 'it', title: 'testg: test G per errori grossolani', input: 'Ingresso del terminale' };
+  const labelsOf = {};
   for (const [language, words, ended] of [['it-IT', italian, "--- stato d'uscita 0: Invio nuova, S salva ---"],
     ['en-GB', english, '--- exit status 0: Enter new run, S save ---'], ['de-DE', english, '--- exit status 0: Enter new run, S save ---']]) {
     const page = await browser.newPage();
@@ -669,8 +670,15 @@ test('the page speaks Italian to an Italian browser and English to any other', {
     assert.deepEqual(controls.filter((c) => c.id === 'paste-column').map((c) => c.disabled), [true], 'paste with no run');
     const heights = new Set(controls.map((c) => Math.round(c.height)));
     assert.equal(heights.size, 1, `${language}: labels on one line (${JSON.stringify(controls)})`);
+    labelsOf[words.lang] = await page.evaluate(() => [...document.querySelectorAll('*')].flatMap((e) => [
+      e.getAttribute('aria-label'), e.getAttribute('title'),
+      ...(e.matches('button, summary, label, h1, h2, option, p.legend') ? [e.textContent] : []),
+    ]).filter((t) => t !== null && t.trim() !== ''));
     await page.close();
   }
+  // Every label, title and button of the Italian page is its own: none is the English page's.
+  const englishLabels = new Set(labelsOf.en);
+  assert.deepEqual(labelsOf.it.filter((t) => englishLabels.has(t)), ['testg']);
 });
 
 test('keyboard alone: Tab leaves the terminal for the controls, each labelled and usable', { skip }, async () => {
