@@ -548,6 +548,18 @@ test('a line that reads otherwise than it looks is held at the first Enter with 
   assert.deepEqual(programLines(lines), native.lines.map((l) => l.replace(/\t/g, ' ')));
 });
 
+// The lines the paste panel lists: those it will type.
+const listedLines = (page) => page.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
+
+// The panel's lines typed, and the run taken to its end: the screen is the road's as typed.
+async function typeRoadFromPanel(page, expected) {
+  await page.click('#paste-type');
+  await drive(page, roadSteps([]).slice(2));
+  const { lines, status } = await runEnded(page);
+  assert.equal(status, 0);
+  assert.deepEqual(lines, expected);
+}
+
 test('the paste panel shows the lines, turns decimal commas into points only when ticked, and types them', { skip }, async () => {
   const expected = await typedRoadScreen();
   await served(async (at) => {
@@ -568,17 +580,12 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
     await page.keyboard.press('KeyV', { commands: ['Paste'] });
     await page.keyboard.up('Control');
     await until(page, () => document.getElementById('paste-panel').open, 'the paste panel');
-    const listed = () => page.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
-    assert.deepEqual(await listed(), road.map((v) => v.replace('.', ',')));
+    assert.deepEqual(await listedLines(page), road.map((v) => v.replace('.', ',')));
     assert.match(await page.evaluate(() => document.getElementById('paste-note').textContent), /6 lines have a decimal comma/);
     assert.deepEqual((await screen(page)).at(-1), observationPrompt, 'nothing typed yet');
     await page.click('#paste-commas');
-    assert.deepEqual(await listed(), road);
-    await page.click('#paste-type');
-    await drive(page, roadSteps([]).slice(2));
-    const { lines, status } = await runEnded(page);
-    assert.equal(status, 0);
-    assert.deepEqual(lines, expected);
+    assert.deepEqual(await listedLines(page), road);
+    await typeRoadFromPanel(page, expected);
   });
 });
 
@@ -600,7 +607,6 @@ test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the colum
     await until(page, () => document.getElementById('paste-panel').open, 'the paste panel');
     assert.deepEqual(await page.evaluate(() => window.testg.typedLines()), ['6'], 'nothing typed unasked');
     assert.equal((await screen(page)).at(-1), observationPrompt);
-    const listed = () => page.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
     const choice = () => page.evaluate(() => ({
       shown: !document.getElementById('paste-column-row').hidden,
       value: document.getElementById('paste-column-choice').value,
@@ -608,18 +614,14 @@ test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the colum
     }));
     // The last numeric column is chosen; the list is exactly what will be typed.
     assert.deepEqual(await choice(), { shown: true, value: '1', options: ['1: 1, 2, 3…', '2: 10,02, 10,05, 9,98…'] });
-    assert.deepEqual(await listed(), road.map((v) => v.replace('.', ',')));
+    assert.deepEqual(await listedLines(page), road.map((v) => v.replace('.', ',')));
     assert.match(await page.$eval('#paste-note', (e) => e.textContent), /rows of 2 values/);
     await page.select('#paste-column-choice', '0');
-    assert.deepEqual(await listed(), ['1', '2', '3', '4', '5', '6']);
+    assert.deepEqual(await listedLines(page), ['1', '2', '3', '4', '5', '6']);
     await page.select('#paste-column-choice', '1');
     await page.click('#paste-commas');
-    assert.deepEqual(await listed(), road);
-    await page.click('#paste-type');
-    await drive(page, roadSteps([]).slice(2));
-    const { lines, status } = await runEnded(page);
-    assert.equal(status, 0);
-    assert.deepEqual(lines, expected);
+    assert.deepEqual(await listedLines(page), road);
+    await typeRoadFromPanel(page, expected);
   });
 });
 
