@@ -1,0 +1,275 @@
+// The page's user-facing tests in each browser engine: Chromium and Firefox through
+// puppeteer-core (the DevTools protocol and WebDriver BiDi), WebKit through WebKitGTK's
+// WebDriver (webdriver.mjs). A test asks for a tab and uses it as a person uses the
+// page, the same steps in every engine:
+//
+//   tab.evaluate(fn, ...args)  runs fn in the page and resolves with its (awaited) value;
+//   tab.keys(steps)            text typed key by key, { key: 'Enter' }, { chord: 'Control+KeyD' };
+//   tab.click(selector), tab.focus(selector);
+//   tab.paste(text)            `text` copied to the clipboard, then Ctrl+V in the page;
+//   tab.download(selector, ending)  clicks and resolves with the file saved, { name, bytes };
+//   tab.requests(), tab.errors()  what the page fetched, and its uncaught errors;
+//   tab.screenshot(path), tab.resize(width, height).
+//
+// The engine is TESTG_ENGINE (chromium, firefox or webkit; chromium by default); the
+// browsers are found in TESTG_CHROMIUM, TESTG_FIREFOX, or on PATH (WebKitWebDriver and
+// Xvfb on PATH).
+import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+import { launch as launchChromium } from './launch.mjs';
+import { launchWebKit } from './webdriver.mjs';
+
+export const engineName = process.env.TESTG_ENGINE ?? 'chromium';
+
+function onPath(names, what) {
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of names) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error(`no ${what} found`);
+}
+
+// Resolves with the file ending in `ending` that appears in `folder` and was not in
+// `before`, once it has its bytes (a browser writes a partial file under another name
+// first, or creates the file and then fills it).
+async function savedFile(folder, before, ending) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const name = readdirSync(folder).find((n) => n.endsWith(ending) && !before.includes(n));
+    if (name) {
+      const bytes = readFileSync(join(folder, name));
+      if (bytes.length > 0) return { name, bytes };
+    }
+    if (Date.now() > deadline) throw new Error(`no file ending in ${ending} was saved`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// A key or chord as puppeteer presses it.
+async function puppeteerKeys(page, steps) {
+  for (const step of steps) {
+    if (typeof step === 'string') await page.keyboard.type(step);
+    else if (step.chord) {
+      const [modifier, key] = step.chord.split('+');
+      await page.keyboard.down(modifier);
+      await page.keyboard.press(key);
+      await page.keyboard.up(modifier);
+    } else await page.keyboard.press(step.key);
+  }
+}
+
+// A page of its own that copies `text` at Ctrl+C: the clipboard written by the
+// browser's own copy, as when a person copies a column from a spreadsheet.
+const copyPage = 'data:text/html,<title>copy</title>';
+function copyOnCtrlC(text) {
+  document.addEventListener('copy', (event) => {
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  });
+}
+
+// A request that stays on this machine: the page itself, or data it carries inline.
+const ownRequest = (url, page) => url === page || url.startsWith('data:');
+
+class PuppeteerTab {
+  constructor(engine, page) {
+    this.engine = engine;
+    this.page = page;
+    this.seen = [];
+    this.thrown = [];
+  }
+
+  async load(url) {
+    const { page } = this;
+    // Every request is recorded, and all but the page's own refused, so the page shows
+    // what it does offline.
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      this.seen.push(request.url());
+      if (ownRequest(request.url(), url)) request.continue();
+      else request.abort();
+    });
+    page.on('pageerror', (error) => this.thrown.push(String(error)));
+    page.on('dialog', (dialog) => dialog.dismiss());
+    await page.goto(url);
+  }
+
+  evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
+  keys(steps) { return puppeteerKeys(this.page, steps); }
+  click(selector) { return this.page.click(selector); }
+  focus(selector) { return this.page.focus(selector); }
+  requests() { return Promise.resolve([...this.seen]); }
+  errors() { return Promise.resolve([...this.thrown]); }
+  screenshot(path) { return this.page.screenshot({ path }); }
+  resize(width, height) { return this.page.setViewport({ width, height }); }
+  close() { return this.page.close(); }
+
+  async paste(text) {
+    if (this.engine.name === 'chromium') {
+      // Chromium's keys carry no editing commands of their own: the clipboard is written
+      // by the page (allowed to a page served over HTTP, see open), and Ctrl+V given its
+      // paste command.
+      await this.evaluate((t) => navigator.clipboard.writeText(t), text);
+      await this.page.keyboard.down('Control');
+      await this.page.keyboard.press('KeyV', { commands: ['Paste'] });
+      await this.page.keyboard.up('Control');
+      return;
+    }
+    const other = await this.page.browser().newPage();
+    await other.goto(copyPage);
+    await other.evaluate(copyOnCtrlC, text);
+    await puppeteerKeys(other, [{ chord: 'Control+KeyC' }]);
+    await other.close();
+    await this.page.bringToFront();
+    await this.keys([{ chord: 'Control+KeyV' }]);
+  }
+
+  async download(selector, ending) {
+    const before = readdirSync(this.engine.downloads);
+    await this.click(selector);
+    return savedFile(this.engine.downloads, before, ending);
+  }
+}
+
+class WebDriverTab {
+  constructor(engine, session) {
+    this.engine = engine;
+    this.session = session;
+  }
+
+  async load(url) {
+    await this.session.navigate(url);
+    // The page's uncaught errors from here on. (Classic WebDriver runs no script before
+    // the page's own: an error while loading shows as a page that never becomes ready.)
+    await this.evaluate(() => {
+      window.testgErrors = [];
+      window.addEventListener('error', (e) => window.testgErrors.push(String(e.error ?? e.message)));
+      window.addEventListener('unhandledrejection', (e) => window.testgErrors.push(String(e.reason)));
+    });
+  }
+
+  evaluate(fn, ...args) { return this.session.evaluate(fn, ...args); }
+
+  keys(steps) {
+    const presses = [];
+    for (const step of steps) {
+      if (typeof step === 'string') presses.push(...step);
+      else if (step.chord) presses.push(step.chord.split('+'));
+      else presses.push(step.key);
+    }
+    return this.session.keys(presses);
+  }
+
+  click(selector) { return this.session.click(selector); }
+  focus(selector) { return this.evaluate((s) => document.querySelector(s).focus(), selector); }
+
+  async paste(text) {
+    const { session } = this;
+    const page = await session.command('GET', '/window');
+    const other = await session.command('POST', '/window/new', { type: 'tab' });
+    await session.command('POST', '/window', { handle: other.handle });
+    await session.navigate(copyPage);
+    await session.evaluate(copyOnCtrlC, text);
+    await session.keys([['Control', 'c']]);
+    await session.command('DELETE', '/window');
+    await session.command('POST', '/window', { handle: page });
+    await session.keys([['Control', 'v']]);
+  }
+
+  // The driver refuses nothing: what the page fetched is what its resource timing lists.
+  requests() {
+    return this.evaluate(() => [location.href, ...performance.getEntriesByType('resource').map((e) => e.name)]);
+  }
+
+  errors() { return this.evaluate(() => window.testgErrors); }
+  async screenshot(path) { writeFileSync(path, await this.session.screenshot()); }
+  resize(width, height) { return this.session.setWindowSize(width, height); }
+  close() { return Promise.resolve(); }
+
+  // MiniBrowser under WebDriver saves a session's first download and then no other, so
+  // here the file is taken where the page hands it to the browser: the link it clicks,
+  // with the file's name and the bytes behind its address.
+  async download(selector, ending) {
+    await this.evaluate(() => {
+      const click = HTMLAnchorElement.prototype.click;
+      window.testgSaved = null;
+      HTMLAnchorElement.prototype.click = function saving() {
+        HTMLAnchorElement.prototype.click = click;
+        const name = this.download;
+        window.testgSaved = fetch(this.href).then((r) => r.arrayBuffer()).then((b) => ({
+          name, bytes: btoa(Array.from(new Uint8Array(b), (c) => String.fromCharCode(c)).join('')),
+        }));
+      };
+    });
+    await this.click(selector);
+    const saved = await this.evaluate(() => window.testgSaved);
+    if (!saved?.name.endsWith(ending)) throw new Error(`no file ending in ${ending} was saved`);
+    return { name: saved.name, bytes: Buffer.from(saved.bytes, 'base64') };
+  }
+}
+
+// Starts the engine `name`; resolves with { name, version, open(url), close() }. Files
+// the browser downloads go to a folder of its own, removed on close.
+export async function startEngine(name = engineName) {
+  const downloads = mkdtempSync(join(tmpdir(), `testg-${name}-downloads-`));
+  const engine = { name, downloads };
+  let closeBrowser;
+  let open;
+  if (name === 'chromium' || name === 'firefox') {
+    let browser;
+    if (name === 'chromium') ({ browser, close: closeBrowser } = await launchChromium());
+    else {
+      browser = await puppeteer.launch({
+        browser: 'firefox', headless: true,
+        executablePath: process.env.TESTG_FIREFOX ?? onPath(['firefox-esr', 'firefox'], 'Firefox (Debian: firefox-esr)'),
+        extraPrefsFirefox: {
+          'browser.download.dir': downloads, 'browser.download.folderList': 2,
+          'browser.download.useDownloadDir': true, 'browser.download.always_ask_before_handling_new_types': false,
+        },
+      });
+      closeBrowser = () => browser.close();
+    }
+    engine.version = await browser.version();
+    open = async (url) => {
+      const page = await browser.newPage();
+      if (name === 'chromium') {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+        if (url.startsWith('http:')) {
+          await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+            ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+        }
+      }
+      return new PuppeteerTab(engine, page);
+    };
+  } else if (name === 'webkit') {
+    // MiniBrowser's home is the engine's own folder, for what it keeps there.
+    const webkit = await launchWebKit({ HOME: downloads });
+    engine.version = `WebKitGTK ${webkit.version}`;
+    closeBrowser = webkit.close;
+    open = async () => new WebDriverTab(engine, webkit.session);
+  } else {
+    throw new Error(`no engine ${name}: chromium, firefox or webkit`);
+  }
+  let current = null;
+  // One tab at a time: opening a page closes the one before.
+  engine.open = async (url) => {
+    await current?.close();
+    current = await open(url);
+    await current.load(url);
+    return current;
+  };
+  engine.close = async () => {
+    await closeBrowser();
+    rmSync(downloads, { recursive: true, force: true });
+  };
+  return engine;
+}

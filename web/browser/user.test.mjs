@@ -1,0 +1,420 @@
+// The page as a person uses it, in the engine TESTG_ENGINE (chromium, firefox or webkit;
+// engines.mjs): the road typed key by key against the native screen, the editing keys,
+// pastes, the held lines, try again, the results panel and the three downloads. The same
+// steps run in every engine; where an engine's automation cannot take a step as a person
+// would, the test says what it does instead.
+//
+// TESTG_PAGE names testg.html and TESTG_NATIVE the native program (scripts/web-check
+// sets both); without them these tests are skipped. With TESTG_SCREENSHOTS, the road's
+// test leaves the page after a typed value and after the cycle there, named for the
+// engine.
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { engineName, startEngine } from './engines.mjs';
+import { until } from './launch.mjs';
+import {
+  atPseudoTerminal, closingPrompt, drive, enter, levelPrompt, observationPrompt, programLines, road, roadMean,
+  roadSteps, runEnded, screen, serve, sizePrompt, typedRoad, waitForPrompt,
+} from './dialogue.mjs';
+import { visibleLines } from '../src/screen-lines.mjs';
+import { parseCycle, recordCsv } from '../src/record.mjs';
+
+const pagePath = process.env.TESTG_PAGE;
+const skip = pagePath && process.env.TESTG_NATIVE ? false : 'TESTG_PAGE and TESTG_NATIVE are not both set';
+const url = pagePath ? pathToFileURL(resolve(pagePath)).href : '';
+const fixture = readFileSync(new URL('../test/fixtures/road.jsonl', import.meta.url), 'utf8');
+
+let engine = null;
+before(async () => {
+  if (skip) return;
+  engine = await startEngine();
+  console.log(`${engineName}: ${engine.version}`);
+});
+after(async () => engine?.close());
+
+// Opens the page and waits for its script, which runs once the page has unpacked it.
+async function open(at = url) {
+  const tab = await engine.open(at);
+  await until(tab, () => window.testg !== undefined, 'the page\'s script');
+  return tab;
+}
+
+// The page made no request but for itself.
+async function offline(tab, at = url) {
+  assert.deepEqual((await tab.requests()).filter((r) => r !== at && !r.startsWith('data:')), []);
+}
+
+async function typedRoadScreen() {
+  const tab = await open();
+  await drive(tab, roadSteps(typedRoad));
+  return (await runEnded(tab)).lines;
+}
+
+const shot = async (tab, name) => {
+  if (process.env.TESTG_SCREENSHOTS) await tab.screenshot(join(process.env.TESTG_SCREENSHOTS, `${engineName}-${name}.png`));
+};
+
+test('the road typed key by key: the screen of a pseudo-terminal, then the status line', { skip }, async () => {
+  const tab = await open();
+  await drive(tab, roadSteps(typedRoad).slice(0, 1));
+  await waitForPrompt(tab, observationPrompt);
+  await tab.keys(['10.02', enter, '10.0']);
+  await until(tab, () => window.testg.screenLines().then((s) => s.at(-1) === '10.0'), 'the typed value');
+  await shot(tab, 'typed');
+  await tab.keys(['5', enter, ...typedRoad.slice(4)]);
+  await drive(tab, roadSteps([]).slice(2));
+  const { lines, status } = await runEnded(tab);
+  await until(tab, () => document.querySelector('#results svg') !== null, 'the results panel');
+  await shot(tab, 'cycle');
+  const native = atPseudoTerminal([
+    [sizePrompt, '6\r'], [observationPrompt, road.map((v) => `${v}\r`).join('')],
+    [levelPrompt, '0.05\r'], [closingPrompt, '0\r'],
+  ]);
+  assert.equal(native.status, 0);
+  assert.deepEqual(programLines(lines), native.lines);
+  assert.match(lines.at(-1), /^--- end of run, exit status 0: /);
+  assert.equal(status, 0);
+  assert.deepEqual(await tab.errors(), []);
+  await offline(tab);
+});
+
+test('typos fixed with Backspace and with Left and Right are read as corrected', { skip }, async () => {
+  const tab = await open();
+  const observations = [
+    '10.03', { key: 'Backspace' }, '2', enter,                          // 10.02
+    '1005', { key: 'ArrowLeft' }, { key: 'ArrowLeft' }, '.', enter,      // 10.05
+    '98', { key: 'ArrowLeft' }, { key: 'ArrowLeft' }, '9.', { key: 'ArrowRight' },
+    { key: 'ArrowRight' }, enter,                                        // 9.98
+    '10.1', { key: 'Home' }, { key: 'Delete' }, '1', { key: 'End' }, '01', { key: 'ArrowLeft' },
+    { key: 'ArrowLeft' }, { key: 'ArrowLeft' }, { key: 'Delete' }, enter, // 10.01
+    '10.5', enter, '9.99', enter,
+  ];
+  await drive(tab, roadSteps(observations));
+  const { lines, status } = await runEnded(tab);
+  assert.equal(status, 0);
+  const shown = lines.indexOf(observationPrompt);
+  assert.deepEqual(lines.slice(shown + 1, shown + 7), road);
+  assert.ok(lines.includes(roadMean), 'the mean of the corrected values');
+  await offline(tab);
+});
+
+test('Ctrl-D at the size prompt: the end-of-input report in the error colour, status 1', { skip }, async () => {
+  const tab = await open();
+  await drive(tab, [[sizePrompt, [{ chord: 'Control+KeyD' }]]]);
+  const { lines, status } = await runEnded(tab);
+  const native = atPseudoTerminal([[sizePrompt, '\x04']]);
+  assert.equal(status, 1);
+  assert.equal(native.status, 1);
+  assert.deepEqual(programLines(lines), native.lines);
+  assert.deepEqual(programLines(lines).slice(-3), ['', 'run-time error F6501: READ(CON)', '- end of file encountered']);
+  // Every character of the report in the error colour; the prompt in the default one.
+  const colours = await tab.evaluate((texts) => {
+    const buffer = window.testg.terminal.buffer.active;
+    const colourOf = (text) => {
+      for (let y = 0; y < buffer.length; y++) {
+        const line = buffer.getLine(y);
+        if (line.translateToString(true) !== text) continue;
+        const seen = new Set();
+        for (let x = 0; x < text.length; x++) {
+          const cell = line.getCell(x);
+          seen.add(cell.isFgDefault() ? 'default' : cell.isFgPalette() ? `palette ${cell.getFgColor()}` : 'other');
+        }
+        return [...seen];
+      }
+      return null;
+    };
+    return texts.map(colourOf);
+  }, ['run-time error F6501: READ(CON)', '- end of file encountered', sizePrompt]);
+  assert.deepEqual(colours, [['palette 9'], ['palette 9'], ['default']]);
+  await offline(tab);
+});
+
+test('Ctrl-C ends the run as an interrupt: ^C, then the status line', { skip }, async () => {
+  const tab = await open();
+  await drive(tab, [[sizePrompt, ['6', enter]], [observationPrompt, ['10.0', { chord: 'Control+KeyC' }]]]);
+  const { lines, status } = await runEnded(tab);
+  assert.equal(status, null);
+  assert.deepEqual(lines.slice(-2, -1), ['10.0^C']);
+  assert.match(lines.at(-1), /^--- run interrupted \(Ctrl-C\): /);
+  await offline(tab);
+});
+
+test('a 140-character line: the terminal buffer overflow report, as at a pseudo-terminal', { skip }, async () => {
+  const tab = await open();
+  const long = '1234567890'.repeat(14);
+  await drive(tab, [[sizePrompt, [long, enter]]]);
+  const { lines, status } = await runEnded(tab);
+  const native = atPseudoTerminal([[sizePrompt, `${long}\r`]]);
+  assert.equal(native.status, 1);
+  assert.equal(status, 1);
+  assert.deepEqual(programLines(lines), native.lines);
+  assert.deepEqual(programLines(lines).slice(-4), [long, '', 'run-time error F6407: READ(CON)', '- terminal buffer overflow']);
+  await offline(tab);
+});
+
+// Pasted columns: the text goes through the browser's clipboard (engines.mjs). WebKitGTK's
+// clipboard keeps a column's lines with line feeds alone.
+test('a copied column pasted with Ctrl+V is read line by line, as typed, whatever its line ends', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  const server = await serve(pagePath);
+  try {
+    for (const end of ['\n', '\r\n']) {
+      const tab = await open(server.url);
+      await drive(tab, [[sizePrompt, ['6', enter]]]);
+      await waitForPrompt(tab, observationPrompt);
+      await tab.paste(`${road.join(end)}${end}`);
+      await drive(tab, roadSteps([]).slice(2));
+      const { lines, status } = await runEnded(tab);
+      assert.equal(status, 0);
+      assert.deepEqual(lines, expected, JSON.stringify(end));
+      await offline(tab, server.url);
+    }
+  } finally {
+    server.close();
+  }
+});
+
+test('the paste panel shows the lines, turns decimal commas into points only when ticked, and types them', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  const server = await serve(pagePath);
+  try {
+    const tab = await open(server.url);
+    await drive(tab, [[sizePrompt, ['6', enter]]]);
+    await waitForPrompt(tab, observationPrompt);
+    if (engineName === 'chromium') {
+      // The panel's own button reads the clipboard where the browser allows it (only
+      // Chromium's automation lets a test write one).
+      await tab.evaluate((text) => navigator.clipboard.writeText(text), '1\n2\n');
+      await tab.click('#paste-column');
+      await tab.click('#paste-read');
+      await until(tab, () => document.querySelectorAll('#paste-lines li').length === 2, 'the clipboard read');
+      await tab.click('#paste-cancel');
+      await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+      assert.equal((await screen(tab)).at(-1), observationPrompt, 'nothing typed from a closed panel');
+    }
+    // A paste with decimal commas is not typed: it opens the panel.
+    await tab.paste(`${road.map((v) => v.replace('.', ',')).join('\n')}\n`);
+    await until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
+    const listed = () => tab.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
+    assert.deepEqual(await listed(), road.map((v) => v.replace('.', ',')));
+    assert.match(await tab.evaluate(() => document.getElementById('paste-note').textContent), /6 lines have a decimal comma/);
+    assert.deepEqual((await screen(tab)).at(-1), observationPrompt, 'nothing typed yet');
+    await tab.click('#paste-commas');
+    assert.deepEqual(await listed(), road);
+    await tab.click('#paste-type');
+    await drive(tab, roadSteps([]).slice(2));
+    const { lines, status } = await runEnded(tab);
+    assert.equal(status, 0);
+    assert.deepEqual(lines, expected);
+  } finally {
+    server.close();
+  }
+});
+
+// The lines that the page holds back at the first Enter, each with its hint (an open
+// parenthesis or apostrophe last: the program reads on over the following lines).
+const held = [
+  ['10,02', /would be read as 10\b/],
+  ['-0,5', /would be read as -0\b/],
+  ['- 10.5', /read as 0/],
+  ['--5', /read as 0/],
+  ['+-5', /read as 0/],
+  ['-+10', /read as 0/],
+  ['(10.02', /parenthesis/],
+  ["'10.02", /apostrophe/],
+];
+
+test('a line that reads otherwise than it looks is held at the first Enter with its hint, sent at the second', { skip }, async () => {
+  const tab = await open();
+  await drive(tab, [[sizePrompt, ['25', enter]]]);
+  await waitForPrompt(tab, observationPrompt);
+  const hidden = () => tab.evaluate(() => document.getElementById('hint').hidden);
+  // A line the program reads as it looks goes at the first Enter.
+  await tab.keys(['10.02', enter]);
+  await until(tab, () => window.testg.reading() && window.testg.typedLines().length === 2, '10.02 sent');
+  assert.equal(await hidden(), true);
+  let sent = '10.02';
+  for (const [line, hint] of held) {
+    await tab.keys([line, enter]);
+    await until(tab, () => !document.getElementById('hint').hidden, `the hint for ${line}`);
+    const shown = await tab.evaluate(() => document.getElementById('hint').textContent);
+    assert.match(shown, hint, line);
+    assert.ok(shown.includes(line), `${line}: the hint names the line`);
+    assert.equal((await screen(tab)).at(-1), line, `${line}: still on its line`);
+    assert.equal(await tab.evaluate(() => window.testg.typedLines().at(-1)), sent, `${line}: not sent`);
+    await tab.keys([enter]);
+    await until(tab, (l) => window.testg.reading() && window.testg.typedLines().at(-1) === l, `${line} sent`, line);
+    assert.equal(await hidden(), true, `${line}: hint gone`);
+    sent = line;
+  }
+  // What the program was given is what was typed: its screen is the native one.
+  await tab.keys([{ chord: 'Control+KeyD' }]);
+  const { lines, status } = await runEnded(tab);
+  const native = atPseudoTerminal([[sizePrompt, '25\r'], [observationPrompt, ['10.02', ...held.map(([l]) => l)].map((l) => `${l}\r`).join('') + '\x04']]);
+  assert.equal(status, native.status);
+  assert.deepEqual(programLines(lines), native.lines);
+});
+
+test('try again after a typo: the accepted lines typed in again, then the correction, as if typed at once', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  const tab = await open();
+  await drive(tab, [[sizePrompt, ['6', enter]], [observationPrompt, ['10.02', enter, '10.05', enter, '9.9x8', enter]]]);
+  const first = await runEnded(tab);
+  assert.equal(first.status, 1);
+  assert.match(first.lines.at(-1), /R to try again/);
+  assert.equal(await tab.evaluate(() => document.getElementById('try-again').hidden), false);
+  await tab.click('#try-again');
+  await until(tab, () => window.testg.reading() && window.testg.screenLines().then((s) => s.at(-1) === '10.05'), 'the accepted lines');
+  // Up brings back the line that failed, to be corrected.
+  await tab.keys([{ key: 'ArrowUp' }]);
+  await until(tab, () => window.testg.screenLines().then((s) => s.at(-1) === '9.9x8'), 'the failed line');
+  await tab.keys([{ key: 'ArrowLeft' }, { key: 'Backspace' }, enter, '10.01', enter, '10.5', enter, '9.99', enter]);
+  await drive(tab, roadSteps([]).slice(2));
+  const { lines, status } = await runEnded(tab, 2);
+  assert.equal(status, 0);
+  assert.deepEqual(lines, expected);
+});
+
+test('the saved session equals the screen; a new run starts on a clean screen', { skip }, async () => {
+  const tab = await open();
+  await drive(tab, roadSteps(typedRoad));
+  const { lines } = await runEnded(tab);
+  const saved = await tab.download('#save', '.txt');
+  assert.match(saved.name, /^testg-\d{4}-\d{2}-\d{2}-\d{6}\.txt$/);
+  const text = saved.bytes.toString('utf8');
+  assert.deepEqual(visibleLines(text), lines);
+  assert.ok(text.includes(`${closingPrompt}\r\n`), 'lines end with CR LF');
+
+  await tab.focus('#terminal textarea');
+  await tab.keys([enter]);
+  await waitForPrompt(tab, sizePrompt);
+  const fresh = await screen(tab);
+  assert.deepEqual(fresh, lines.slice(0, lines.indexOf(sizePrompt) + 1));
+  assert.equal(await tab.evaluate(() => window.testg.terminal.buffer.active.baseY), 0, 'no scrollback');
+  await offline(tab);
+});
+
+test('served by a plain static web server on this machine, the page runs the same', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  const server = await serve(pagePath);
+  try {
+    const tab = await open(server.url);
+    await drive(tab, roadSteps(typedRoad));
+    const { lines, status } = await runEnded(tab);
+    assert.equal(status, 0);
+    assert.deepEqual(lines, expected);
+    await offline(tab, server.url);
+  } finally {
+    server.close();
+  }
+});
+
+// The dots of the panel's drawing, by row, with their centres on the screen; the labels
+// of the red marks, and the table of steps.
+const drawing = (tab) => tab.evaluate(() => {
+  const svg = document.querySelector('#results svg');
+  const dots = [...svg.querySelectorAll('circle.dot')].map((c) => {
+    const r = c.getBoundingClientRect();
+    return {
+      position: Number(c.dataset.position), value: c.dataset.value, flagged: c.classList.contains('flagged'),
+      x: r.x + r.width / 2, y: r.y + r.height / 2,
+    };
+  });
+  const labels = [...svg.querySelectorAll('text.flag-label')].map((t) => {
+    const r = t.getBoundingClientRect();
+    return { text: t.textContent, x: r.x + r.width / 2 };
+  });
+  const table = [...document.querySelectorAll('#results table.steps tr')].map((tr) => [...tr.children].map((c) => c.textContent));
+  return { dots, labels, table };
+});
+
+// Every dot where the record puts it: a line through the values; red exactly for the
+// flagged observations, each labelled with its position as typed just above it.
+function checkDrawing({ dots, labels, table }, cycle) {
+  const firstRow = dots.slice(0, cycle.sample.length);
+  assert.deepEqual(firstRow.map((d) => [d.position, d.value]), cycle.sample.map((o) => [o.position, o.value]));
+  const values = firstRow.map((d) => Number(d.value));
+  const [a, b] = [values.indexOf(Math.min(...values)), values.indexOf(Math.max(...values))];
+  const scale = (firstRow[b].x - firstRow[a].x) / (values[b] - values[a]);
+  assert.ok(scale > 0, 'larger values to the right');
+  for (const [i, d] of firstRow.entries()) {
+    assert.ok(Math.abs(d.x - (firstRow[a].x + (values[i] - values[a]) * scale)) < 0.5, `observation ${d.position} at its value`);
+  }
+  const flagged = new Set(cycle.flagged.map((o) => o.position));
+  assert.deepEqual(dots.filter((d) => d.flagged).map((d) => d.position).sort(),
+    dots.filter((d) => flagged.has(d.position)).map((d) => d.position).sort(), 'red exactly where flagged');
+  assert.deepEqual(firstRow.filter((d) => d.flagged).map((d) => d.position), [...flagged]);
+  assert.deepEqual(labels.map((l) => l.text), cycle.flagged.map((o) => `#${o.position}`));
+  for (const l of labels) {
+    const dot = firstRow.find((d) => `#${d.position}` === l.text);
+    assert.ok(Math.abs(l.x - dot.x) < 1, `${l.text} over its dot`);
+  }
+  // Each step's sample in its row: the whole sample, then without what was flagged before.
+  assert.equal(dots.length, cycle.sample.length + cycle.steps.reduce((n, s) => n + s.n, 0));
+  // The table: one column per step, the screen's digits.
+  assert.deepEqual(table[0].slice(1), cycle.steps.map((_, i) => String(i + 1)));
+  assert.deepEqual(table.find((row) => row[0] === 'G_crit').slice(1), cycle.steps.map((s) => s.critical.screen));
+  assert.deepEqual(table.find((row) => row[0] === 'M').slice(1), cycle.steps.map((s) => s.summary.M.screen));
+}
+
+// What each record button saves, by file name's end.
+async function savedRecord(tab) {
+  const saved = {};
+  for (const [button, end] of [['#save-record-jsonl', '.jsonl'], ['#save-record-csv', '.csv']]) {
+    const { name, bytes } = await tab.download(button, end);
+    assert.match(name, new RegExp(`^testg-record-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\${end}$`));
+    saved[end] = bytes;
+  }
+  return saved;
+}
+
+test('a record line handed to the panel: dots and red marks where it says, the downloads equal to it', { skip }, async () => {
+  const tab = await open();
+  await until(tab, () => window.testg.reading(), 'the first read');
+  assert.equal(await tab.evaluate(() => document.querySelector('#save-record-jsonl').disabled), true, 'nothing to save yet');
+  const second = fixture.replace('"cycle":1,', '"cycle":2,');
+  await tab.evaluate((text) => {
+    const bytes = new TextEncoder().encode(text);
+    window.testg.results.written(bytes.subarray(0, 700), 1);  // a line in two writes
+    window.testg.results.written(bytes.subarray(700), 1);
+  }, fixture + second);
+  const cycle = parseCycle(second.trimEnd());
+  checkDrawing(await drawing(tab), cycle);
+  const saved = await savedRecord(tab);
+  assert.ok(saved['.jsonl'].equals(Buffer.from(fixture + second)), 'the JSON Lines as written');
+  assert.equal(saved['.csv'].toString(), recordCsv([{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]));
+  assert.deepEqual(await tab.errors(), []);
+});
+
+test('two runs of the road: each cycle recorded by the program reaches the panel through the host', { skip }, async () => {
+  const tab = await open();
+  // Each line typed at the program's next read.
+  const typeLines = async (typed) => {
+    for (const line of typed) {
+      await until(tab, () => window.testg.reading(), `a read for ${line}`);
+      await tab.keys([line, enter]);
+    }
+  };
+  // Run 1: the road and then a second cycle; run 2: the road again.
+  const roadLines = ['6', ...road, '0.05'];
+  await typeLines([...roadLines, '1', '3', '5', '5', '5', '0.01', '0']);
+  await runEnded(tab, 1);
+  await tab.keys([enter]);
+  await typeLines([...roadLines, '0']);
+  await runEnded(tab, 2);
+  const text = await tab.evaluate(() => window.testg.recordText());
+  const lines = text.split('\n');
+  assert.equal(lines.pop(), '', 'each line ends in a line feed');
+  const cycles = lines.map((line) => parseCycle(line));
+  assert.deepEqual(cycles.map((c) => [c.cycle, c.N, c.level, c.verdict]), [
+    [1, 6, '0.05', 'purged'], [2, 3, '0.01', 'none'], [1, 6, '0.05', 'purged']]);
+  assert.deepEqual(cycles[0].flagged.map((o) => [o.position, o.value]), [[5, '10.5']]);
+  checkDrawing(await drawing(tab), cycles[2]);
+  const saved = await savedRecord(tab);
+  assert.equal(saved['.jsonl'].toString(), text, 'the JSON Lines as written');
+  assert.equal(saved['.csv'].toString(), recordCsv(cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle }))));
+  assert.deepEqual(await tab.errors(), []);
+});
