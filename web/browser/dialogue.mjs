@@ -64,6 +64,12 @@ export async function runEnded(tab, runs = 1) {
   return { lines, status: await tab.evaluate(() => window.testg.lastStatus) };
 }
 
+// The site's service worker has kept its files and controls the page.
+export async function installed(tab) {
+  await tab.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await until(tab, () => navigator.serviceWorker.controller !== null, 'the service worker controlling the page');
+}
+
 // A plain static web server on 127.0.0.1 that serves `file` as /testg.html and nothing
 // else; resolves with the page's address and a close.
 export async function serve(file) {

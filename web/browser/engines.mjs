@@ -5,11 +5,12 @@
 //
 //   tab.evaluate(fn, ...args)  runs fn in the page and resolves with its (awaited) value;
 //   tab.keys(steps)            text typed key by key, { key: 'Enter' }, { chord: 'Control+KeyD' };
-//   tab.click(selector), tab.focus(selector);
-//   tab.paste(text)            `text` copied to the clipboard, then Ctrl+V in the page;
+//   tab.click(selector), tab.focus(selector), tab.select(selector, value);
+//   tab.paste(text, chord)     `text` copied to the clipboard, then the chord (Ctrl+V) in
+//                              the page;
 //   tab.download(selector, ending)  clicks and resolves with the file saved, { name, bytes };
 //   tab.requests(), tab.errors()  what the page fetched, and its uncaught errors;
-//   tab.screenshot(path), tab.resize(width, height).
+//   tab.reload({ offline }), tab.screenshot(path), tab.resize(width, height).
 //
 // The engine is TESTG_ENGINE (chromium, firefox or webkit; chromium by default); the
 // browsers are found in TESTG_CHROMIUM, TESTG_FIREFOX, or on PATH (WebKitWebDriver and
@@ -53,17 +54,28 @@ async function savedFile(folder, before, ending) {
   }
 }
 
-// A key or chord as puppeteer presses it.
-async function puppeteerKeys(page, steps) {
+// Keys as puppeteer presses them; a chord's modifiers ('Control+Shift+KeyV') held down
+// around its last key, which is pressed with `options`.
+async function puppeteerKeys(page, steps, options = {}) {
   for (const step of steps) {
     if (typeof step === 'string') await page.keyboard.type(step);
     else if (step.chord) {
-      const [modifier, key] = step.chord.split('+');
-      await page.keyboard.down(modifier);
-      await page.keyboard.press(key);
-      await page.keyboard.up(modifier);
+      const names = step.chord.split('+');
+      const key = names.pop();
+      for (const modifier of names) await page.keyboard.down(modifier);
+      await page.keyboard.press(key, options);
+      for (const modifier of names.reverse()) await page.keyboard.up(modifier);
     } else await page.keyboard.press(step.key);
   }
+}
+
+// Chooses `value` in the <select> at `selector`, as a person's choice reaches the page:
+// an input and a change event.
+function choose(selector, value) {
+  const select = document.querySelector(selector);
+  select.value = value;
+  select.dispatchEvent(new Event('input', { bubbles: true }));
+  select.dispatchEvent(new Event('change', { bubbles: true }));
 }
 
 // A page of its own that copies `text` at Ctrl+C: the clipboard written by the
@@ -76,8 +88,12 @@ function copyOnCtrlC(text) {
   });
 }
 
-// A request that stays on this machine: the page itself, or data it carries inline.
-const ownRequest = (url, page) => url === page || url.startsWith('data:');
+// A request that stays with the page: the page itself, data it carries inline, or, for a
+// page served over HTTP, its own folder's files.
+function ownRequest(url, page) {
+  if (url === page || url.startsWith('data:')) return true;
+  return page.startsWith('http:') && new URL(url).origin === new URL(page).origin;
+}
 
 class PuppeteerTab {
   constructor(engine, page) {
@@ -90,7 +106,7 @@ class PuppeteerTab {
   async load(url) {
     const { page } = this;
     // Every request is recorded, and all but the page's own refused, so the page shows
-    // what it does offline.
+    // what it does with no network.
     await page.setRequestInterception(true);
     page.on('request', (request) => {
       this.seen.push(request.url());
@@ -112,15 +128,21 @@ class PuppeteerTab {
   resize(width, height) { return this.page.setViewport({ width, height }); }
   close() { return this.page.close(); }
 
-  async paste(text) {
+  // Chromium can also tell the page it is offline; elsewhere the host stopped is all.
+  async reload({ offline = false } = {}) {
+    if (offline && this.engine.name === 'chromium') await this.page.setOfflineMode(true);
+    await this.page.reload();
+  }
+
+  select(selector, value) { return this.evaluate(choose, selector, value); }
+
+  async paste(text, chord = 'Control+KeyV') {
     if (this.engine.name === 'chromium') {
       // Chromium's keys carry no editing commands of their own: the clipboard is written
-      // by the page (allowed to a page served over HTTP, see open), and Ctrl+V given its
-      // paste command.
+      // by the page (allowed to a page served over HTTP, see open), and the chord given
+      // the paste command.
       await this.evaluate((t) => navigator.clipboard.writeText(t), text);
-      await this.page.keyboard.down('Control');
-      await this.page.keyboard.press('KeyV', { commands: ['Paste'] });
-      await this.page.keyboard.up('Control');
+      await puppeteerKeys(this.page, [{ chord }], { commands: ['Paste'] });
       return;
     }
     const other = await this.page.browser().newPage();
@@ -129,7 +151,7 @@ class PuppeteerTab {
     await puppeteerKeys(other, [{ chord: 'Control+KeyC' }]);
     await other.close();
     await this.page.bringToFront();
-    await this.keys([{ chord: 'Control+KeyV' }]);
+    await this.keys([{ chord }]);
   }
 
   async download(selector, ending) {
@@ -147,9 +169,18 @@ class WebDriverTab {
 
   async load(url) {
     await this.session.navigate(url);
+    await this.watchErrors();
+  }
+
+  async reload() {
+    await this.session.command('POST', '/refresh', {});
+    await this.watchErrors();
+  }
+
+  watchErrors() {
     // The page's uncaught errors from here on. (Classic WebDriver runs no script before
     // the page's own: an error while loading shows as a page that never becomes ready.)
-    await this.evaluate(() => {
+    return this.evaluate(() => {
       window.testgErrors = [];
       window.addEventListener('error', (e) => window.testgErrors.push(String(e.error ?? e.message)));
       window.addEventListener('unhandledrejection', (e) => window.testgErrors.push(String(e.reason)));
@@ -171,7 +202,9 @@ class WebDriverTab {
   click(selector) { return this.session.click(selector); }
   focus(selector) { return this.evaluate((s) => document.querySelector(s).focus(), selector); }
 
-  async paste(text) {
+  select(selector, value) { return this.evaluate(choose, selector, value); }
+
+  async paste(text, chord = 'Control+KeyV') {
     const { session } = this;
     const page = await session.command('GET', '/window');
     const other = await session.command('POST', '/window/new', { type: 'tab' });
@@ -181,7 +214,7 @@ class WebDriverTab {
     await session.keys([['Control', 'c']]);
     await session.command('DELETE', '/window');
     await session.command('POST', '/window', { handle: page });
-    await session.keys([['Control', 'v']]);
+    await this.keys([{ chord }]);
   }
 
   // The driver refuses nothing: what the page fetched is what its resource timing lists.
@@ -190,6 +223,7 @@ class WebDriverTab {
   }
 
   errors() { return this.evaluate(() => window.testgErrors); }
+
   async screenshot(path) { writeFileSync(path, await this.session.screenshot()); }
   resize(width, height) { return this.session.setWindowSize(width, height); }
   close() { return Promise.resolve(); }
@@ -273,3 +307,7 @@ export async function startEngine(name = engineName) {
   };
   return engine;
 }
+
+// A tab of Chromium's over a page that puppeteer opened: for the tests that go on to
+// what only Chromium's automation does (device emulation, its own protocol).
+export const tabOf = (page) => new PuppeteerTab({ name: 'chromium' }, page);

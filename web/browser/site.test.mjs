@@ -1,11 +1,11 @@
 // The site (build-wasm/site) in headless Chromium, served by a static server of the
-// test's own on 127.0.0.1: installable, started with no network once visited, a new
-// build offered and taken on reload, the record kept in the browser's storage, and a
-// policy that lets the page reach nothing outside its folder.
+// test's own on 127.0.0.1: installable, a new build offered and taken on reload, the
+// record kept in the browser's storage, and a policy that lets the page reach nothing
+// outside its folder. (The site started with no network, in every engine, is in
+// user.test.mjs.)
 //
-// TESTG_SITE names the site's folder, TESTG_PAGE the one-file page it was built from and
-// TESTG_NATIVE the native program (scripts/web-check sets them); without them these
-// tests are skipped.
+// TESTG_SITE names the site's folder and TESTG_PAGE the one-file page it was built from
+// (scripts/web-check sets them); without them these tests are skipped.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,22 +13,14 @@ import { appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, w
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, until } from './launch.mjs';
+import { launch } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
-import { visibleLines } from '../src/screen-lines.mjs';
+import { installed, observationPrompt, sizePrompt, waitForPrompt } from './dialogue.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const sitePath = process.env.TESTG_SITE;
 const pagePath = process.env.TESTG_PAGE;
-const nativePath = process.env.TESTG_NATIVE;
-const skip = sitePath && pagePath && nativePath ? false : 'TESTG_SITE, TESTG_PAGE and TESTG_NATIVE are not all set';
-
-const road = ['10.02', '10.05', '9.98', '10.01', '10.5', '9.99'];
-const sizePrompt = 'DIGITARE LA TAGLIA DEL CAMPIONE....';
-const observationPrompt = 'DELLE OSSERVAZIONI....';
-const levelPrompt = 'TEST (0.01 OPPURE 0.05)....';
-const closingPrompt = '                  0......PER USCIRE';
-const roadSteps = [[sizePrompt, ['6']], [observationPrompt, road], [levelPrompt, ['0.05']], [closingPrompt, ['0']]];
+const skip = sitePath && pagePath ? false : 'TESTG_SITE and TESTG_PAGE are not both set';
 
 let work = '';
 before(() => {
@@ -66,17 +58,6 @@ async function open(browser, url) {
   return { page, errors };
 }
 
-// The service worker has kept the site and controls the page.
-async function installed(page) {
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await until(page, () => navigator.serviceWorker.controller !== null, 'the service worker controlling the page');
-}
-
-async function waitForPrompt(page, prompt) {
-  await until(page, (p) => window.testg.reading() &&
-    window.testg.screenLines().then((lines) => lines.at(-1) === p), `the prompt ${prompt}`, prompt);
-}
-
 async function typeLines(page, steps) {
   for (const [prompt, lines] of steps) {
     await waitForPrompt(page, prompt);
@@ -85,13 +66,6 @@ async function typeLines(page, steps) {
       await page.keyboard.press('Enter');
     }
   }
-}
-
-function nativeScreen(steps) {
-  const result = JSON.parse(execFileSync(join(here, 'pty-session.py'), [/** @type {string} */ (nativePath)], {
-    input: JSON.stringify(steps.map(([prompt, lines]) => [`${prompt}\n`, lines.map((l) => `${l}\r`).join('')])),
-  }).toString());
-  return { status: result.status, lines: visibleLines(result.screen) };
 }
 
 test('the site is installable: Chromium finds nothing missing', { skip }, async () => {
@@ -112,29 +86,6 @@ test('the site is installable: Chromium finds nothing missing', { skip }, async 
   } finally {
     await close();
     await server.stop();
-  }
-});
-
-test('once visited, the site starts with the host gone and the browser offline, and runs the road as a terminal does', { skip }, async () => {
-  const server = await serveFolder(siteCopy('offline'));
-  const { browser, close } = await launch();
-  try {
-    const { page, errors } = await open(browser, server.url);
-    await installed(page);
-    await server.stop();
-    await page.setOfflineMode(true);
-    await page.reload();
-    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
-    await typeLines(page, roadSteps);
-    await until(page, () => window.testg.runs >= 1, 'the end of the run');
-    const lines = await page.evaluate(() => window.testg.screenLines());
-    const native = nativeScreen(roadSteps);
-    assert.equal(native.status, 0);
-    assert.deepEqual(visibleLines(lines.slice(0, -1).join('\n')), native.lines);
-    assert.equal(await page.evaluate(() => window.testg.lastStatus), 0);
-    assert.deepEqual(errors, []);
-  } finally {
-    await close();
   }
 });
 

@@ -15,16 +15,20 @@ import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { engineName, startEngine } from './engines.mjs';
 import { until } from './launch.mjs';
+import { serveFolder } from './static-server.mjs';
 import {
-  atPseudoTerminal, closingPrompt, drive, enter, levelPrompt, observationPrompt, programLines, road, roadMean,
+  atPseudoTerminal, closingPrompt, drive, enter, installed, levelPrompt, observationPrompt, programLines, road, roadMean,
   roadSteps, runEnded, screen, serve, sizePrompt, typedRoad, waitForPrompt,
 } from './dialogue.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
-import { parseCycle, recordCsv } from '../src/record.mjs';
+import { csvHeader, parseCycle, recordCsv } from '../src/record.mjs';
+import { readCsv } from '../test/csv-reader.mjs';
 
 const pagePath = process.env.TESTG_PAGE;
 const skip = pagePath && process.env.TESTG_NATIVE ? false : 'TESTG_PAGE and TESTG_NATIVE are not both set';
 const url = pagePath ? pathToFileURL(resolve(pagePath)).href : '';
+const sitePath = process.env.TESTG_SITE;
+const siteSkip = skip || (sitePath ? false : 'TESTG_SITE is not set');
 const fixture = readFileSync(new URL('../test/fixtures/road.jsonl', import.meta.url), 'utf8');
 
 let engine = null;
@@ -75,7 +79,7 @@ test('the road typed key by key: the screen of a pseudo-terminal, then the statu
   ]);
   assert.equal(native.status, 0);
   assert.deepEqual(programLines(lines), native.lines);
-  assert.match(lines.at(-1), /^--- end of run, exit status 0: /);
+  assert.equal(lines.at(-1), '--- exit status 0: Enter new run, S save ---');
   assert.equal(status, 0);
   assert.deepEqual(await tab.errors(), []);
   await offline(tab);
@@ -138,7 +142,7 @@ test('Ctrl-C ends the run as an interrupt: ^C, then the status line', { skip }, 
   const { lines, status } = await runEnded(tab);
   assert.equal(status, null);
   assert.deepEqual(lines.slice(-2, -1), ['10.0^C']);
-  assert.match(lines.at(-1), /^--- run interrupted \(Ctrl-C\): /);
+  assert.equal(lines.at(-1), '--- interrupted (Ctrl-C): Enter new run, S save ---');
   await offline(tab);
 });
 
@@ -177,6 +181,18 @@ test('a copied column pasted with Ctrl+V is read line by line, as typed, whateve
   }
 });
 
+// The lines the paste panel lists: those it will type.
+const listedLines = (tab) => tab.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
+
+// The panel's lines typed, and the run taken to its end: the screen is the road's as typed.
+async function typeRoadFromPanel(tab, expected) {
+  await tab.click('#paste-type');
+  await drive(tab, roadSteps([]).slice(2));
+  const { lines, status } = await runEnded(tab);
+  assert.equal(status, 0);
+  assert.deepEqual(lines, expected);
+}
+
 test('the paste panel shows the lines, turns decimal commas into points only when ticked, and types them', { skip }, async () => {
   const expected = await typedRoadScreen();
   const server = await serve(pagePath);
@@ -198,31 +214,67 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
     // A paste with decimal commas is not typed: it opens the panel.
     await tab.paste(`${road.map((v) => v.replace('.', ',')).join('\n')}\n`);
     await until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
-    const listed = () => tab.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
-    assert.deepEqual(await listed(), road.map((v) => v.replace('.', ',')));
+    assert.deepEqual(await listedLines(tab), road.map((v) => v.replace('.', ',')));
     assert.match(await tab.evaluate(() => document.getElementById('paste-note').textContent), /6 lines have a decimal comma/);
     assert.deepEqual((await screen(tab)).at(-1), observationPrompt, 'nothing typed yet');
     await tab.click('#paste-commas');
-    assert.deepEqual(await listed(), road);
-    await tab.click('#paste-type');
-    await drive(tab, roadSteps([]).slice(2));
-    const { lines, status } = await runEnded(tab);
-    assert.equal(status, 0);
-    assert.deepEqual(lines, expected);
+    assert.deepEqual(await listedLines(tab), road);
+    await typeRoadFromPanel(tab, expected);
   } finally {
     server.close();
   }
 });
 
-// The lines that the page holds back at the first Enter, each with its hint (an open
-// parenthesis or apostrophe last: the program reads on over the following lines).
+test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the column chosen in the panel', { skip }, async () => {
+  const expected = await typedRoadScreen();
+  const server = await serve(pagePath);
+  try {
+    const tab = await open(server.url);
+    await drive(tab, [[sizePrompt, ['6', enter]]]);
+    await waitForPrompt(tab, observationPrompt);
+    // Each reading's number beside it, the readings with decimal commas, CR LF: as an
+    // Italian spreadsheet copies two cells of each row.
+    const rows = road.map((v, i) => `${i + 1}\t${v.replace('.', ',')}`);
+    await tab.paste(`${rows.join('\r\n')}\r\n`, 'Control+Shift+KeyV');
+    await until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
+    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6'], 'nothing typed unasked');
+    assert.equal((await screen(tab)).at(-1), observationPrompt);
+    const choice = () => tab.evaluate(() => ({
+      shown: !document.getElementById('paste-column-row').hidden,
+      value: document.getElementById('paste-column-choice').value,
+      options: [...document.getElementById('paste-column-choice').options].map((o) => o.textContent),
+    }));
+    // The last numeric column is chosen; the list is exactly what will be typed.
+    assert.deepEqual(await choice(), { shown: true, value: '1', options: ['1: 1, 2, 3…', '2: 10,02, 10,05, 9,98…'] });
+    assert.deepEqual(await listedLines(tab), road.map((v) => v.replace('.', ',')));
+    assert.match(await tab.evaluate(() => document.getElementById('paste-note').textContent), /rows of 2 values/);
+    await tab.select('#paste-column-choice', '0');
+    assert.deepEqual(await listedLines(tab), ['1', '2', '3', '4', '5', '6']);
+    await tab.select('#paste-column-choice', '1');
+    await tab.click('#paste-commas');
+    assert.deepEqual(await listedLines(tab), road);
+    await typeRoadFromPanel(tab, expected);
+  } finally {
+    server.close();
+  }
+});
+
+// The lines that the page holds back at the first Enter, each with its hint and, where
+// it is not the line itself, the keys that type it (Ctrl+I types a TAB; Tab alone moves
+// to the page's controls). An open parenthesis or apostrophe last: the program reads on
+// over the following lines.
+const tabKey = { chord: 'Control+KeyI' };
 const held = [
-  ['10,02', /would be read as 10\b/],
-  ['-0,5', /would be read as -0\b/],
-  ['- 10.5', /read as 0/],
-  ['--5', /read as 0/],
-  ['+-5', /read as 0/],
+  ['10,02', /would be read as 10\b.*Type 10\.02\./],
+  ['-0,5', /would be read as 0\b.*Type -0\.5\./],
+  ['1.234,56', /would be read as 1\.234\b.*Type 1234\.56\./],
+  ['1 234,56', /would be read as 1\b.*Type 1234\.56\./],
+  ['- 10.5', /read as 0.*\(-10\.5\)/],
+  ['--5', /read as 0.*\(-5\)/],
+  ['+-5', /read as 0.*\(-5\)/],
   ['-+10', /read as 0/],
+  ['1 123.45', /2 values on one line, of which the program would read only the first, 1\b/],
+  ['1\t123.45', /2 values on one line, of which the program would read only the first, 1\b/, ['1', tabKey, '123.45']],
   ['(10.02', /parenthesis/],
   ["'10.02", /apostrophe/],
 ];
@@ -237,13 +289,13 @@ test('a line that reads otherwise than it looks is held at the first Enter with 
   await until(tab, () => window.testg.reading() && window.testg.typedLines().length === 2, '10.02 sent');
   assert.equal(await hidden(), true);
   let sent = '10.02';
-  for (const [line, hint] of held) {
-    await tab.keys([line, enter]);
+  for (const [line, hint, typed = [line]] of held) {
+    await tab.keys([...typed, enter]);
     await until(tab, () => !document.getElementById('hint').hidden, `the hint for ${line}`);
     const shown = await tab.evaluate(() => document.getElementById('hint').textContent);
     assert.match(shown, hint, line);
-    assert.ok(shown.includes(line), `${line}: the hint names the line`);
-    assert.equal((await screen(tab)).at(-1), line, `${line}: still on its line`);
+    assert.ok(shown.includes(line.replace('\t', ' ')), `${line}: the hint names the line`);
+    assert.equal((await screen(tab)).at(-1), line.replace('\t', ' '), `${line}: still on its line`);
     assert.equal(await tab.evaluate(() => window.testg.typedLines().at(-1)), sent, `${line}: not sent`);
     await tab.keys([enter]);
     await until(tab, (l) => window.testg.reading() && window.testg.typedLines().at(-1) === l, `${line} sent`, line);
@@ -255,7 +307,8 @@ test('a line that reads otherwise than it looks is held at the first Enter with 
   const { lines, status } = await runEnded(tab);
   const native = atPseudoTerminal([[sizePrompt, '25\r'], [observationPrompt, ['10.02', ...held.map(([l]) => l)].map((l) => `${l}\r`).join('') + '\x04']]);
   assert.equal(status, native.status);
-  assert.deepEqual(programLines(lines), native.lines);
+  // The native echo keeps the TAB's byte; the page's line editor shows a TAB as a blank.
+  assert.deepEqual(programLines(lines), native.lines.map((l) => l.replace(/\t/g, ' ')));
 });
 
 test('try again after a typo: the accepted lines typed in again, then the correction, as if typed at once', { skip }, async () => {
@@ -264,7 +317,7 @@ test('try again after a typo: the accepted lines typed in again, then the correc
   await drive(tab, [[sizePrompt, ['6', enter]], [observationPrompt, ['10.02', enter, '10.05', enter, '9.9x8', enter]]]);
   const first = await runEnded(tab);
   assert.equal(first.status, 1);
-  assert.match(first.lines.at(-1), /R to try again/);
+  assert.equal(first.lines.at(-1), '--- exit status 1: R try again, Enter new run, S save ---');
   assert.equal(await tab.evaluate(() => document.getElementById('try-again').hidden), false);
   await tab.click('#try-again');
   await until(tab, () => window.testg.reading() && window.testg.screenLines().then((s) => s.at(-1) === '10.05'), 'the accepted lines');
@@ -309,6 +362,30 @@ test('served by a plain static web server on this machine, the page runs the sam
     await offline(tab, server.url);
   } finally {
     server.close();
+  }
+});
+
+test('once visited, the site starts with the host gone and runs the road as a terminal does', { skip: siteSkip }, async () => {
+  const server = await serveFolder(/** @type {string} */ (sitePath));
+  let stopped = false;
+  try {
+    const tab = await open(server.url);
+    await installed(tab);
+    await server.stop();
+    stopped = true;
+    await tab.reload({ offline: true });
+    await until(tab, () => window.testg !== undefined, 'the page\'s script, with no host');
+    await drive(tab, roadSteps(typedRoad));
+    const { lines, status } = await runEnded(tab);
+    const native = atPseudoTerminal([
+      [sizePrompt, '6\r'], [observationPrompt, road.map((v) => `${v}\r`).join('')],
+      [levelPrompt, '0.05\r'], [closingPrompt, '0\r'],
+    ]);
+    assert.equal(status, 0);
+    assert.deepEqual(programLines(lines), native.lines);
+    assert.deepEqual(await tab.errors(), []);
+  } finally {
+    if (!stopped) await server.stop();
   }
 });
 
@@ -360,12 +437,31 @@ function checkDrawing({ dots, labels, table }, cycle) {
   assert.deepEqual(table.find((row) => row[0] === 'M').slice(1), cycle.steps.map((s) => s.summary.M.screen));
 }
 
+// The Italian CSV, read strictly with semicolons and decimal commas, against the record:
+// each observation's value and each estimate, number for number.
+function checkItalianCsv(text, cycles) {
+  const [header, ...rows] = readCsv(text, ';');
+  assert.deepEqual(header, csvHeader);
+  const field = (row, name) => row[csvHeader.indexOf(name)];
+  const number = (f) => Number(f.replace(',', '.'));
+  const expected = cycles.flatMap(({ run, cycle }) => [
+    ...cycle.sample.map((o) => [run, cycle.cycle, 'observation', o.position, Number(o.value), Number(cycle.level)]),
+    [run, cycle.cycle, 'estimate', cycle.estimate === null ? null : Number(cycle.estimate.M.value),
+      cycle.estimate === null ? null : Number(cycle.estimate.EQMM.value), Number(cycle.level)],
+  ]);
+  assert.deepEqual(rows.map((row) => (field(row, 'row') === 'observation'
+    ? [Number(field(row, 'run')), Number(field(row, 'cycle')), 'observation', Number(field(row, 'position')), number(field(row, 'value')), number(field(row, 'level'))]
+    : [Number(field(row, 'run')), Number(field(row, 'cycle')), 'estimate', field(row, 'M') === '' ? null : number(field(row, 'M')),
+      field(row, 'EQMM') === '' ? null : number(field(row, 'EQMM')), number(field(row, 'level'))])), expected);
+  assert.ok(rows.every((row) => !/\./.test(field(row, 'value') + field(row, 'M') + field(row, 'level'))), 'decimal commas only');
+}
+
 // What each record button saves, by file name's end.
 async function savedRecord(tab) {
   const saved = {};
-  for (const [button, end] of [['#save-record-jsonl', '.jsonl'], ['#save-record-csv', '.csv']]) {
+  for (const [button, end] of [['#save-record-jsonl', '.jsonl'], ['#save-record-csv', '.csv'], ['#save-record-csv-it', '-it.csv']]) {
     const { name, bytes } = await tab.download(button, end);
-    assert.match(name, new RegExp(`^testg-record-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\${end}$`));
+    assert.match(name, new RegExp(`^testg-record-\\d{4}-\\d{2}-\\d{2}-\\d{6}${end.replace('.', '\\.')}$`));
     saved[end] = bytes;
   }
   return saved;
@@ -386,6 +482,7 @@ test('a record line handed to the panel: dots and red marks where it says, the d
   const saved = await savedRecord(tab);
   assert.ok(saved['.jsonl'].equals(Buffer.from(fixture + second)), 'the JSON Lines as written');
   assert.equal(saved['.csv'].toString(), recordCsv([{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]));
+  checkItalianCsv(saved['-it.csv'].toString(), [{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]);
   assert.deepEqual(await tab.errors(), []);
 });
 
@@ -412,9 +509,13 @@ test('two runs of the road: each cycle recorded by the program reaches the panel
   assert.deepEqual(cycles.map((c) => [c.cycle, c.N, c.level, c.verdict]), [
     [1, 6, '0.05', 'purged'], [2, 3, '0.01', 'none'], [1, 6, '0.05', 'purged']]);
   assert.deepEqual(cycles[0].flagged.map((o) => [o.position, o.value]), [[5, '10.5']]);
+  // The browser's clock names each run: one value for run 1's two cycles, another for run 2.
+  assert.equal(cycles[0].run, cycles[1].run);
+  assert.notEqual(cycles[1].run, cycles[2].run);
   checkDrawing(await drawing(tab), cycles[2]);
   const saved = await savedRecord(tab);
   assert.equal(saved['.jsonl'].toString(), text, 'the JSON Lines as written');
   assert.equal(saved['.csv'].toString(), recordCsv(cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle }))));
+  checkItalianCsv(saved['-it.csv'].toString(), cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle })));
   assert.deepEqual(await tab.errors(), []);
 });

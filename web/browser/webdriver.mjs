@@ -83,15 +83,16 @@ export class WebDriverSession {
     return result.value;
   }
 
-  // Key actions: each entry a key name, pressed and released, or a chord of a modifier
-  // and a key ([modifier, key]).
+  // Key actions: each entry a key name, pressed and released, or a chord: modifiers
+  // held down around a key ([...modifiers, key]).
   keys(presses) {
     const actions = [];
     for (const press of presses) {
       if (Array.isArray(press)) {
-        const [modifier, key] = press.map(webDriverKey);
-        actions.push({ type: 'keyDown', value: modifier }, { type: 'keyDown', value: key },
-          { type: 'keyUp', value: key }, { type: 'keyUp', value: modifier });
+        const names = press.map(webDriverKey);
+        const key = names.pop();
+        actions.push(...names.map((value) => ({ type: 'keyDown', value })), { type: 'keyDown', value: key },
+          { type: 'keyUp', value: key }, ...names.reverse().map((value) => ({ type: 'keyUp', value })));
       } else {
         const key = webDriverKey(press);
         actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
