@@ -1,8 +1,8 @@
 // The page as a person uses it, in the engine TESTG_ENGINE (chromium, firefox or webkit;
 // engines.mjs): the road typed key by key against the native screen, the editing keys,
-// pastes, the held lines, try again, the results panel and the three downloads. The same
-// steps run in every engine; where an engine's automation cannot take a step as a person
-// would, the test says what it does instead.
+// pastes, the held lines, try again, the results panel, the three downloads and the site
+// with no network. The same steps run in every engine; where an engine's automation
+// cannot take a step as a person would, the test says what it does instead.
 //
 // TESTG_PAGE names testg.html and TESTG_NATIVE the native program (scripts/web-check
 // sets both); without them these tests are skipped. With TESTG_SCREENSHOTS, the road's
@@ -14,7 +14,7 @@ import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { engineName, startEngine } from './engines.mjs';
-import { until } from './launch.mjs';
+import { settled, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
 import {
   atPseudoTerminal, closingPrompt, drive, enter, installed, levelPrompt, observationPrompt, programLines, road, roadMean,
@@ -57,12 +57,17 @@ async function typedRoadScreen() {
   return (await runEnded(tab)).lines;
 }
 
+// A screenshot of the page as painted now, named for the engine.
 const shot = async (tab, name) => {
-  if (process.env.TESTG_SCREENSHOTS) await tab.screenshot(join(process.env.TESTG_SCREENSHOTS, `${engineName}-${name}.png`));
+  if (!process.env.TESTG_SCREENSHOTS) return;
+  await settled(tab);
+  await tab.screenshot(join(process.env.TESTG_SCREENSHOTS, `${engineName}-${name}.png`));
 };
 
 test('the road typed key by key: the screen of a pseudo-terminal, then the status line', { skip }, async () => {
   const tab = await open();
+  // A desktop's window, for the screenshots.
+  await tab.resize(1280, 900);
   await drive(tab, roadSteps(typedRoad).slice(0, 1));
   await waitForPrompt(tab, observationPrompt);
   await tab.keys(['10.02', enter, '10.0']);
@@ -159,8 +164,9 @@ test('a 140-character line: the terminal buffer overflow report, as at a pseudo-
   await offline(tab);
 });
 
-// Pasted columns: the text goes through the browser's clipboard (engines.mjs). WebKitGTK's
-// clipboard keeps a column's lines with line feeds alone.
+// Pasted columns: the text goes through the browser's own clipboard, copied there by a
+// page of the test's own (engines.mjs). WebKitGTK's clipboard keeps a column's lines with
+// line feeds alone.
 test('a copied column pasted with Ctrl+V is read line by line, as typed, whatever its line ends', { skip }, async () => {
   const expected = await typedRoadScreen();
   const server = await serve(pagePath);
@@ -331,6 +337,9 @@ test('try again after a typo: the accepted lines typed in again, then the correc
   assert.deepEqual(lines, expected);
 });
 
+// The downloads: Chromium and Firefox save the file in a folder of the test's own; WebKit
+// under WebDriver saves only a session's first download, so there the file is taken at
+// the link the page clicks to start it (its name and the bytes behind it; engines.mjs).
 test('the saved session equals the screen; a new run starts on a clean screen', { skip }, async () => {
   const tab = await open();
   await drive(tab, roadSteps(typedRoad));
@@ -371,6 +380,8 @@ test('once visited, the site starts with the host gone and runs the road as a te
   try {
     const tab = await open(server.url);
     await installed(tab);
+    // The host gone; Chromium's automation can tell the page it is offline too, the
+    // others' cannot, and there the stopped host is the whole of it.
     await server.stop();
     stopped = true;
     await tab.reload({ offline: true });
