@@ -217,7 +217,9 @@ class WebDriverTab {
     await this.keys([{ chord }]);
   }
 
-  // The driver refuses nothing: what the page fetched is what its resource timing lists.
+  // The driver refuses nothing and reports no requests: what the page fetched is what its
+  // resource timing lists, every load that was answered (one that found no host is not
+  // listed; Chromium and Firefox record every request, see load above).
   requests() {
     return this.evaluate(() => [location.href, ...performance.getEntriesByType('resource').map((e) => e.name)]);
   }
