@@ -46,8 +46,8 @@ class RecordingPort final : public Port {
     recording_.append(bytes);
     memory_.writeError(bytes);
   }
-  int openRecord(const char* path) override { return memory_.openRecord(path); }
-  int appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
+  RecordOpening openRecord(const char* path) override { return memory_.openRecord(path); }
+  RecordWrite appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
   Time now() override { return memory_.now(); }
   std::uint32_t randomBits() override { return memory_.randomBits(); }
   void discardTypedAhead() override { memory_.discardTypedAhead(); }

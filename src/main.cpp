@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
     "at the end of input (Ctrl-D) or at the first value that cannot be read; Ctrl-C\n"
     "stops it.\n"
     "Exit status: 0 after the closing question; 1 after a value that cannot be read,\n"
-    "the end of input or a console failure; 132 after a floating-point overflow.\n"
+    "the end of input or a console failure; 132 after a floating-point overflow;\n"
+    "3 after the closing question when a write to the record failed.\n"
     "Options:\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n"
@@ -32,7 +33,8 @@ constexpr std::string_view kUsage =
     "                 JSON each (format testg-record/2: the sample, the summaries,\n"
     "                 each step of the test, the verdict and the estimate, every\n"
     "                 number also as the screen prints it); a RECORD that cannot be\n"
-    "                 opened ends the run at once with status 2\n"
+    "                 opened, a FIFO that nothing reads or standard output itself\n"
+    "                 ends the run at once with status 2\n"
     "The whole dialogue is described in: man testg\n";
 
 constexpr int kUsageError = 2;

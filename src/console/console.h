@@ -221,8 +221,9 @@ enum class Statement : std::uint8_t { read, write };
 
 enum class MathCondition : std::uint8_t { invalid, divideByZero, overflow };
 
-// The operator declined another sample: "Stop - Program terminated.", status 0.
-[[noreturn]] void endRun(ConsoleOut& out);
+// The operator declined another sample: "Stop - Program terminated.", status 0; or 3
+// when the run's record lacks a cycle (a write to it failed), so that a script can tell.
+[[noreturn]] void endRun(ConsoleOut& out, bool recordLost = false);
 // A console statement failed: report on standard error, status 1.
 [[noreturn]] void reportIoError(ConsoleOut& out, Statement statement, IoError code);
 // A trapped floating-point condition: report on standard error, status 129/131/132.

@@ -53,6 +53,7 @@ constexpr std::string_view kStopMessage = "Stop - Program terminated.";
 constexpr std::string_view kUnitName = "CON";
 
 constexpr int kNormalStatus = 0;
+constexpr int kRecordLostStatus = 3;
 constexpr int kStatementFailureStatus = 1;
 
 // The tables are searched entry by entry, with references to the entries: nothing here
@@ -106,14 +107,14 @@ class Report {
 
 }  // namespace
 
-void endRun(ConsoleOut& out) {
+void endRun(ConsoleOut& out, bool recordLost) {
   // The last line's own line end, then the message on the line below it; the line end
   // still pending after that is written when the console is closed.
   out.lineEndBeforeClosingMessage();
   Report message;
   message << kStopMessage << kLineEnd;
   static_cast<void>(out.port().write(message.view()));
-  closeConsole(out, kNormalStatus);
+  closeConsole(out, recordLost ? kRecordLostStatus : kNormalStatus);
 }
 
 void reportIoError(ConsoleOut& out, Statement statement, IoError code) {

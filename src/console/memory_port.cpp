@@ -28,17 +28,19 @@ Port::WriteStatus MemoryPort::write(std::string_view bytes) {
   return WriteStatus::ok;
 }
 
-int MemoryPort::openRecord(const char* path) {
-  if (recordOpenError_ != 0) return recordOpenError_;
+Port::RecordOpening MemoryPort::openRecord(const char* path) {
+  if (recordOpenError_ != 0) return {recordOpenError_};
+  if (recordIsStandardOutput_) return {0, true};
   recordPath_ = path;
-  return 0;
+  return {0, false, !record_.empty() && record_.back() != '\n'};
 }
 
-int MemoryPort::appendRecord(std::string_view bytes) {
+Port::RecordWrite MemoryPort::appendRecord(std::string_view bytes) {
   ++recordAppendCount_;
-  if (recordAppendError_ != 0) return recordAppendError_;
-  record_.append(bytes);
-  return 0;
+  if (recordAppendError_ != 0) return {recordAppendError_};
+  const std::string_view taken = bytes.substr(0, recordAppendLimit_);
+  record_.append(taken);
+  return {0, taken.size()};
 }
 
 void MemoryPort::writeError(std::string_view bytes) { err_.append(bytes); }

@@ -39,9 +39,10 @@ class MemoryPort final : public Port {
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
-  // The record file is a string; openRecord accepts any path unless told to fail.
-  int openRecord(const char* path) override;
-  int appendRecord(std::string_view bytes) override;
+  // The record file is a string, empty at the start unless given; openRecord accepts
+  // any path unless told to fail.
+  RecordOpening openRecord(const char* path) override;
+  RecordWrite appendRecord(std::string_view bytes) override;
   // The clock stands where setTime puts it, fixed at 1970-01-01T00:00:00Z until then.
   Time now() override { return time_; }
   std::uint32_t randomBits() override { return randomBits_; }
@@ -57,6 +58,12 @@ class MemoryPort final : public Port {
   // Makes openRecord, or every later appendRecord, fail with this errno.
   void failRecordOpen(int error) { recordOpenError_ = error; }
   void failRecordAppends(int error) { recordAppendError_ = error; }
+  // Makes the record file standard output's own.
+  void recordIsStandardOutput() { recordIsStandardOutput_ = true; }
+  // What the record file holds before the run.
+  void setRecord(std::string_view bytes) { record_ = bytes; }
+  // Makes every later appendRecord write at most this many bytes.
+  void shortenRecordAppends(std::size_t limit) { recordAppendLimit_ = limit; }
 
   void setTime(Time time) { time_ = time; }
   void setRandomBits(std::uint32_t bits) { randomBits_ = bits; }
@@ -82,6 +89,8 @@ class MemoryPort final : public Port {
   std::size_t writeCount_ = 0;
   int recordOpenError_ = 0;
   int recordAppendError_ = 0;
+  bool recordIsStandardOutput_ = false;
+  std::size_t recordAppendLimit_ = static_cast<std::size_t>(-1);
   std::string recordPath_;
   std::string record_;
   std::size_t recordAppendCount_ = 0;

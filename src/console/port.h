@@ -40,11 +40,26 @@ class Port {
 
   // The record file, a file of the run's own beside the console: opened for appending
   // (created when missing, never truncated) before the dialogue starts, then appended to
-  // one whole line at a time. Each returns 0 on success, otherwise the errno of the
-  // failure, for the caller to report.
-  virtual int openRecord(const char* path) = 0;
-  // All of `bytes` at the end of the record file, in one write.
-  virtual int appendRecord(std::string_view bytes) = 0;
+  // one whole line at a time. Opening never waits: a FIFO that no program reads is a
+  // failure (ENXIO), as is a file that cannot be opened. A file that is standard
+  // output's own is refused and left closed: the record would be interleaved with the
+  // dialogue. `endsInFragment` tells of a file whose last byte is not a line feed: a
+  // line that a failure, a crash or another program left unfinished.
+  struct RecordOpening {
+    int error = 0;  // the errno of the failure, or 0
+    bool isStandardOutput = false;
+    bool endsInFragment = false;
+  };
+  virtual RecordOpening openRecord(const char* path) = 0;
+  // `bytes` at the end of the record file in one write, which no signal of the write
+  // interrupts (a reader gone, a file-size limit): the write's errno, or a count
+  // `written` short of bytes.size() when the write took only a part (no second write
+  // completes it, so that no other program's line can be caught between the two).
+  struct RecordWrite {
+    int error = 0;
+    std::size_t written = 0;
+  };
+  virtual RecordWrite appendRecord(std::string_view bytes) = 0;
 
   // The time in UTC, for the record: seconds and nanoseconds since
   // 1970-01-01T00:00:00Z. `fixed` when the environment sets the clock

@@ -7,12 +7,15 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-// WASI has no terminal control, so no input queue to flush.
+// WASI has no terminal control, so no input queue to flush, and no signals.
 #ifndef __wasi__
 #include <termios.h>
+#include <csignal>
 #define TESTG_HAS_TERMIOS 1
+#define TESTG_HAS_SIGNALS 1
 #endif
 
 namespace testg::console {
@@ -98,18 +101,101 @@ Port::WriteStatus PosixPort::write(std::string_view bytes) {
   }
 }
 
-int PosixPort::openRecord(const char* path) {
-  // Appended to, never truncated: a day's cycles can gather in one file.
-  for (;;) {
-    recordFd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (recordFd_ >= 0) return 0;
-    if (errno != EINTR) return errno;
+namespace {
+
+// Whether the file at `path`, the record file whose status is `record`, ends with a
+// line feed. A file that cannot be read is taken to end with one.
+bool endsWithLineFeed(const char* path, const struct stat& record) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return true;
+  bool lineFeed = true;
+  struct stat opened {};
+  // The same file, unless it was replaced since the record's open.
+  if (::fstat(fd, &opened) == 0 && opened.st_dev == record.st_dev && opened.st_ino == record.st_ino &&
+      opened.st_size > 0) {
+    char last = '\n';
+    if (::pread(fd, &last, 1, opened.st_size - 1) == 1) lineFeed = last == '\n';
   }
+  ::close(fd);
+  return lineFeed;
 }
 
-int PosixPort::appendRecord(std::string_view bytes) {
-  const int failure = writeAll(recordFd_, bytes);
-  return failure == kNothingWritten ? ENOSPC : failure;
+#ifdef TESTG_HAS_SIGNALS
+// While it lives, a write to the record raises no signal that ends the run: SIGPIPE (its
+// reader gone) and SIGXFSZ (a file-size limit) are blocked, the write fails with EPIPE
+// or EFBIG instead, and the signal it left pending is taken before they are unblocked.
+// Standard output's writes are not covered: a closed pipe there still ends the run.
+class RecordSignalsHeld {
+ public:
+  RecordSignalsHeld() {
+    sigemptyset(&held_);
+    sigaddset(&held_, SIGPIPE);
+    sigaddset(&held_, SIGXFSZ);
+    ::pthread_sigmask(SIG_BLOCK, &held_, &before_);
+  }
+  ~RecordSignalsHeld() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+      // One that was blocked before is the caller's to take.
+      if (sigismember(&pending, signal) != 1 || sigismember(&before_, signal) == 1) continue;
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal);
+      const timespec now{};
+      ::sigtimedwait(&one, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  RecordSignalsHeld(const RecordSignalsHeld&) = delete;
+  RecordSignalsHeld& operator=(const RecordSignalsHeld&) = delete;
+  RecordSignalsHeld(RecordSignalsHeld&&) = delete;
+  RecordSignalsHeld& operator=(RecordSignalsHeld&&) = delete;
+
+ private:
+  sigset_t held_{};
+  sigset_t before_{};
+};
+#else
+struct RecordSignalsHeld {};
+#endif
+
+}  // namespace
+
+Port::RecordOpening PosixPort::openRecord(const char* path) {
+  // Appended to, never truncated: a day's cycles can gather in one file. Opened without
+  // waiting, so that a FIFO with no reader fails (ENXIO) instead of holding the run
+  // before its banner.
+  for (;;) {
+    recordFd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (recordFd_ >= 0) break;
+    if (errno != EINTR) return {errno};
+  }
+  struct stat record {};
+  struct stat output {};
+  const bool known = ::fstat(recordFd_, &record) == 0;
+  if (known && ::fstat(1, &output) == 0 && record.st_dev == output.st_dev && record.st_ino == output.st_ino) {
+    ::close(recordFd_);
+    recordFd_ = -1;
+    return {0, true};
+  }
+  // Its writes wait, as any write does, for a reader that is slow to take them.
+  const int flags = ::fcntl(recordFd_, F_GETFL);
+  if (flags >= 0) static_cast<void>(::fcntl(recordFd_, F_SETFL, flags & ~O_NONBLOCK));
+  const bool fragment =
+      known && S_ISREG(record.st_mode) && record.st_size > 0 && !endsWithLineFeed(path, record);
+  return {0, false, fragment};
+}
+
+Port::RecordWrite PosixPort::appendRecord(std::string_view bytes) {
+  [[maybe_unused]] const RecordSignalsHeld held;  // nothing to hold where there are no signals
+  for (;;) {
+    const ssize_t put = ::write(recordFd_, bytes.data(), bytes.size());
+    if (put >= 0) return {0, static_cast<std::size_t>(put)};
+    // Interrupted before a byte was written: nothing to undo, the write is tried again.
+    if (errno != EINTR) return {errno, 0};
+  }
 }
 
 namespace {

@@ -17,8 +17,8 @@ class PosixPort final : public Port {
   ReadResult read(std::span<char> buffer) override;
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
-  int openRecord(const char* path) override;
-  int appendRecord(std::string_view bytes) override;
+  RecordOpening openRecord(const char* path) override;
+  RecordWrite appendRecord(std::string_view bytes) override;
   Time now() override;
   std::uint32_t randomBits() override;
   void discardTypedAhead() override;

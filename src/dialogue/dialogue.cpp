@@ -144,7 +144,7 @@ void runDialogue(console::Port& port, const char* recordPath) {
     resetCycle(state);
     askForAnotherSample(state, out, in);
   } while (state.answer == 1);
-  console::endRun(out);
+  console::endRun(out, record.lost());
 }
 
 }  // namespace testg::dialogue

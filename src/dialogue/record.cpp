@@ -21,6 +21,7 @@ using stats::TestStep;
 
 constexpr std::string_view kFormat = "testg-record/2";
 constexpr int kUsageError = 2;
+constexpr std::string_view kNotRecorded = "; the cycles from here on are not recorded\r\n";
 
 // The shortest text that reads back to `value` and that every JSON reader takes for a
 // real: with a fraction or an exponent. From the shortest digits d1 d2 ... dn and the
@@ -377,23 +378,53 @@ std::string recordMessage(std::string_view what, const char* path, int error, st
 RecordFile::RecordFile(console::Port& port, const char* path)
     : port_(port), path_(path), writing_(path != nullptr) {
   if (path == nullptr) return;
-  const int error = port.openRecord(path);
-  if (error != 0) {
-    port.writeError(recordMessage("open", path, error, "\n"));
+  const console::Port::RecordOpening opening = port.openRecord(path);
+  if (opening.error != 0) {
+    port.writeError(recordMessage("open", path, opening.error, "\n"));
     port.exit(kUsageError);
   }
+  if (opening.isStandardOutput) {
+    port.writeError(std::string("testg: cannot open the record file '") + path +
+                    "': it is standard output\n");
+    port.exit(kUsageError);
+  }
+  // A line left unfinished in the file stands alone: the first line starts below it.
+  fragmentBefore_ = opening.endsInFragment;
   const console::Port::Time start = port.now();
   run_ = runValue(start, start.fixed ? 0 : port.randomBits());
 }
 
 void RecordFile::append(std::int32_t cycle, const GrossErrorTest& test) {
   if (!writing_) return;
-  const int error = port_.appendRecord(recordLine({run_, port_.now()}, cycle, test));
-  if (error == 0) return;
+  std::string line = recordLine({run_, port_.now()}, cycle, test);
+  if (fragmentBefore_) {
+    std::string below(1, '\n');
+    below += line;
+    line = std::move(below);
+  }
+  const console::Port::RecordWrite write = port_.appendRecord(line);
+  if (write.error == 0 && write.written == line.size()) {
+    fragmentBefore_ = false;
+    return;
+  }
   writing_ = false;
+  lost_ = true;
   // On the console's standard error, as its own reports are: a line of its own.
-  port_.writeError(recordMessage("write to", path_, error, "; the cycles from here on are not recorded\r\n")
-                       .insert(0, "\r\n"));
+  std::string message = "\r\n";
+  if (write.error != 0) {
+    message += recordMessage("write to", path_, write.error, kNotRecorded);
+  } else {
+    // A part of the line is in the file, a fragment that no reader takes for a cycle.
+    message += "testg: cannot write to the record file '";
+    message += path_;
+    message += "': only ";
+    message += std::to_string(write.written);
+    message += " of ";
+    message += std::to_string(line.size());
+    message += " bytes were written";
+    message += kNotRecorded;
+  }
+  port_.writeError(message);
 }
 
 }  // namespace testg::dialogue

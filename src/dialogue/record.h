@@ -38,21 +38,27 @@ std::string recordLine(const RecordStamp& stamp, std::int32_t cycle, const stats
 // The record file of a run, or none.
 class RecordFile {
  public:
-  // Without a path nothing is recorded. A file that cannot be opened for appending ends
-  // the run before the dialogue starts: one line on standard error naming the file and
-  // the reason, exit status 2.
+  // Without a path nothing is recorded. A file that cannot be opened for appending, or
+  // that is standard output's, ends the run before the dialogue starts: one line on
+  // standard error naming the file and the reason, exit status 2.
   RecordFile(console::Port& port, const char* path);
 
-  // Appends the line of a completed cycle in one write. The first write that fails is
+  // Appends the line of a completed cycle in one write, below a fragment that the file
+  // ended in. The first write that fails, or that takes only a part of the line, is
   // reported on standard error, and nothing more is recorded; the dialogue goes on as
   // it is.
   void append(std::int32_t cycle, const stats::GrossErrorTest& test);
+
+  // A write failed: the record lacks a cycle of this run.
+  [[nodiscard]] bool lost() const { return lost_; }
 
  private:
   console::Port& port_;
   const char* path_;
   bool writing_;
-  std::string run_;  // the run's value, the same on each of its lines
+  bool lost_ = false;
+  bool fragmentBefore_ = false;  // the file ends in a line left unfinished
+  std::string run_;              // the run's value, the same on each of its lines
 };
 
 }  // namespace testg::dialogue

@@ -95,18 +95,55 @@ TEST(Record, NothingWithoutARecordFile) {
   EXPECT_EQ(run.out, golden("two_cycles", ".out"));
 }
 
-// An append that fails is said once on standard error, after the console's own bytes,
-// and nothing more is tried; the dialogue goes on with the same bytes.
-TEST(Record, AFailingAppendIsReportedOnce) {
-  MemoryPort port(golden("two_cycles", ".in"));
-  port.failRecordAppends(28);  // ENOSPC
-  const InProcessRun run = runInProcess(port, "full.jsonl");
-  EXPECT_EQ(run.out, golden("two_cycles", ".out"));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(port.recordAppendCount(), 1U);
-  EXPECT_EQ(run.err,
+// An append that fails, or that takes only a part of its line, is said once on
+// standard error, after the console's own bytes, and nothing more is tried; the dialogue
+// goes on with the same bytes, and ends with the status of a record that lacks a cycle.
+TEST(Record, AFailingOrShortAppendIsReportedOnce) {
+  MemoryPort full(golden("two_cycles", ".in"));
+  full.failRecordAppends(28);  // ENOSPC
+  const InProcessRun failed = runInProcess(full, "full.jsonl");
+  EXPECT_EQ(failed.out, golden("two_cycles", ".out"));
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(full.recordAppendCount(), 1U);
+  EXPECT_EQ(failed.err,
             "\r\ntestg: cannot write to the record file 'full.jsonl': No space left on device;"
             " the cycles from here on are not recorded\r\n");
+
+  MemoryPort limited(golden("two_cycles", ".in"));
+  limited.shortenRecordAppends(100);
+  const InProcessRun cut = runInProcess(limited, "limited.jsonl");
+  EXPECT_EQ(cut.out, golden("two_cycles", ".out"));
+  EXPECT_EQ(cut.status, 3);
+  EXPECT_EQ(limited.recordAppendCount(), 1U) << "no second write completes the line";
+  EXPECT_EQ(cut.record.size(), 100U);
+  MemoryPort whole(golden("two_cycles", ".in"));
+  const std::size_t lineSize = lines(runInProcess(whole, "whole.jsonl").record).at(0).size() + 1;
+  EXPECT_EQ(cut.err, "\r\ntestg: cannot write to the record file 'limited.jsonl': only 100 of " +
+                         std::to_string(lineSize) +
+                         " bytes were written; the cycles from here on are not recorded\r\n");
+}
+
+// A file that ends in a fragment: the first line written starts with a line feed, and
+// only the first.
+TEST(Record, TheFirstLineBelowAFragmentStartsWithALineFeed) {
+  MemoryPort port(golden("two_cycles", ".in"));
+  port.setRecord("{\"format\":\"tes");
+  const InProcessRun run = runInProcess(port, "torn.jsonl");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(port.recordAppendCount(), 2U);
+  ASSERT_TRUE(run.record.starts_with("{\"format\":\"tes\n{\"format\":\"testg-record/2\",")) << run.record;
+  const std::vector<std::string> kept = lines(run.record);
+  ASSERT_EQ(kept.size(), 3U);
+  EXPECT_TRUE(kept[2].starts_with("{\"format\":\"testg-record/2\",")) << kept[2];
+}
+
+TEST(Record, StandardOutputIsRefusedAsTheRecord) {
+  MemoryPort port(golden("road", ".in"));
+  port.recordIsStandardOutput();
+  const InProcessRun run = runInProcess(port, "/dev/stdout");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "testg: cannot open the record file '/dev/stdout': it is standard output\n");
 }
 
 TEST(Record, AFileThatCannotBeOpenedEndsTheRunBeforeTheDialogue) {
@@ -273,16 +310,6 @@ TEST(RecordFile, AFileThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "testg: cannot open the record file '" + path + "': No such file or directory\n");
-}
-
-// /dev/full opens and refuses every write: said once, the dialogue's bytes unchanged.
-TEST(RecordFile, AWriteThatFailsIsReportedOnceAndTheDialogueGoesOn) {
-  const ProgramResult run = runProgramWith(recordOption("/dev/full"), golden("two_cycles", ".in"));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, golden("two_cycles", ".out"));
-  EXPECT_EQ(run.err,
-            "\r\ntestg: cannot write to the record file '/dev/full': No space left on device;"
-            " the cycles from here on are not recorded\r\n");
 }
 
 TEST(RecordFile, TheOptionNeedsOneFileName) {

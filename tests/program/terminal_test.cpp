@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,10 @@ class Terminal {
   // standard error are the terminal. With `typedAhead`, those keys reach the terminal
   // before the program starts, in one write, while it is in raw mode as a shell's line
   // editor keeps it; the terminal is switched to canonical input just before the program
-  // starts, as the shell does when it runs a command.
-  explicit Terminal(const char* outputPath = nullptr, std::string_view typedAhead = {}) {
+  // starts, as the shell does when it runs a command. `arguments` follow the program's
+  // name on its command line.
+  explicit Terminal(const char* outputPath = nullptr, std::string_view typedAhead = {},
+                    std::span<const std::string> arguments = {}) {
     termios settings{};
     ::cfmakeraw(&settings);
     const termios raw = settings;
@@ -57,7 +60,7 @@ class Terminal {
       ::close(master_);
       ::login_tty(program);
       if (outputPath != nullptr) ::dup2(::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-      testg::testing::execProgram();
+      testg::testing::execProgram(arguments);
     }
     ::close(program);
     // The test's own hold on the terminal, as the shell that started the program has:
@@ -192,6 +195,34 @@ TEST(Terminal, OperatorTypesBelowEachPromptAndTheNextLineFollowsDirectly) {
   const std::string ending =
       "0......PER USCIRE\r\n0\n" + std::string(36, ' ') + "\r\nStop - Program terminated.\r\n\r\n";
   EXPECT_TRUE(screen.ends_with(ending)) << screen;
+}
+
+// Standard error shares the screen: a record write that fails is said below the
+// cycle's last report line, once that report is whole, and before the closing
+// question; the run then ends with the status of a record that lacks a cycle.
+TEST(Terminal, ARecordWriteThatFailsIsSaidAfterTheCyclesReport) {
+  const std::vector<std::string> record = {"--record", "/dev/full"};
+  Terminal terminal(nullptr, {}, record);
+  ASSERT_TRUE(terminal.waitForPrompt(kSizePrompt));
+  terminal.type("6\n");
+  ASSERT_TRUE(terminal.waitForPrompt("DELLE OSSERVAZIONI...."));
+  for (const char* value : {"10.02\n", "10.05\n", "9.98\n", "10.01\n", "10.5\n", "9.99\n"})
+    terminal.type(value);
+  ASSERT_TRUE(terminal.waitForPrompt("TEST (0.01 OPPURE 0.05)...."));
+  terminal.type("0.05\n");
+  ASSERT_TRUE(terminal.waitForPrompt("                  0......PER USCIRE"));
+  terminal.type("0\n");
+  EXPECT_EQ(terminal.finish(), 3);
+
+  const std::string& screen = terminal.screen();
+  const std::size_t message = screen.find(
+      "      10.010000000000000 +/-  1.224744871391592E-002\r\n"
+      "testg: cannot write to the record file '/dev/full': No space left on device;"
+      " the cycles from here on are not recorded\r\n");
+  ASSERT_NE(message, std::string::npos) << screen;
+  EXPECT_LT(message, screen.find("IL TEST E'TERMINATO.")) << screen;
+  const std::size_t said = screen.find("testg:");
+  EXPECT_EQ(screen.find("testg:", said + 1), std::string::npos) << "said once: " << screen;
 }
 
 TEST(Terminal, BadValueAtTheEndOfItsLineGivesTheReportWithNothingAfterIt) {

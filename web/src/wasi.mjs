@@ -72,8 +72,8 @@ export function createWasi(io) {
   const directoryName = directory === null ? null : encoder.encode(directory.name);
   /** @type {Map<number, string>} the files opened in the directory, by descriptor */
   const opened = new Map();
-  /** @type {Set<string>} the files the directory holds */
-  const created = new Set();
+  /** @type {Map<string, number>} the files the directory holds, with the bytes written to each */
+  const created = new Map();
 
   /** @type {(iovs: number, count: number) => [number, number][]} the (address, length) pairs of a WASI iovec array */
   function iovecs(iovs, count) {
@@ -93,7 +93,12 @@ export function createWasi(io) {
     let sink = null;
     if (fd === 1 && io.stdout) sink = io.stdout;
     else if (fd === 2 && io.stderr) sink = io.stderr;
-    else if (file !== undefined && directory !== null) sink = (b) => directory.write(file, b);
+    else if (file !== undefined && directory !== null) {
+      sink = (b) => {
+        created.set(file, (created.get(file) ?? 0) + b.length);
+        directory.write(file, b);
+      };
+    }
     if (sink === null) return errno.badf;
     let written = 0;
     for (const [address, length] of iovecs(iovs, iovsLen)) {
@@ -157,6 +162,51 @@ export function createWasi(io) {
     return errno.success;
   }
 
+  // The status of a descriptor as fstat() gives it: each stream and file its own node
+  // (the program tells by them whether its record is its standard output), the size of a
+  // file in the directory being the bytes written to it.
+  /** @type {(fd: number, statOut: number) => number} */
+  function fd_filestat_get(fd, statOut) {
+    let type;
+    let node;
+    let size = 0;
+    const file = opened.get(fd);
+    if (fd <= 2) {
+      type = io.terminal ? filetype.characterDevice : filetype.regularFile;
+      node = fd + 1;
+    } else if (fd === preopenedFd && directory !== null) {
+      type = filetype.directory;
+      node = 10;
+    } else if (file !== undefined) {
+      type = filetype.regularFile;
+      node = 100 + [...created.keys()].indexOf(file);
+      size = created.get(file) ?? 0;
+    } else {
+      return errno.badf;
+    }
+    bytes(statOut, 64).fill(0);
+    const v = view();
+    v.setBigUint64(statOut + 8, BigInt(node), true);
+    v.setUint8(statOut + 16, type);
+    v.setBigUint64(statOut + 24, 1n, true);
+    v.setBigUint64(statOut + 32, BigInt(size), true);
+    return errno.success;
+  }
+
+  // The directory's files take writes alone; their flags stay those of a file written at
+  // its end (a request to wait or not to wait changes nothing here, where nothing waits).
+  /** @type {(fd: number, flags: number) => number} */
+  function fd_fdstat_set_flags(fd, flags) {
+    if (!opened.has(fd)) return fd <= 2 ? errno.notsup : errno.badf;
+    return flags & fdflags.append ? errno.success : errno.notsup;
+  }
+
+  // Nothing here is read but standard input, and that from where it stands.
+  /** @type {(fd: number, iovs: number, iovsLen: number, offset: bigint, readOut: number) => number} */
+  function fd_pread(fd, _iovs, _iovsLen, _offset, _readOut) {
+    return fd === 0 ? errno.spipe : errno.badf;
+  }
+
   // Nothing here can be repositioned: the standard streams are streams, and the
   // directory's files are written at their end.
   /** @type {(fd: number, offset: bigint, whence: number, positionOut: number) => number} */
@@ -213,7 +263,7 @@ export function createWasi(io) {
     if (created.has(name)) {
       if (openFlags & oflags.excl) return errno.exist;
     } else if (openFlags & oflags.creat) {
-      created.add(name);
+      created.set(name, 0);
     } else {
       return errno.noent;
     }
@@ -289,7 +339,7 @@ export function createWasi(io) {
     imports: {
       fd_write, fd_read, fd_fdstat_get, fd_seek, fd_close, fd_prestat_get, fd_prestat_dir_name,
       path_open, proc_exit, args_sizes_get, args_get, environ_sizes_get, environ_get,
-      clock_time_get, random_get,
+      clock_time_get, random_get, fd_filestat_get, fd_fdstat_set_flags, fd_pread,
     },
     /** @param {WebAssembly.Memory} m */
     bindMemory(m) { memory = m; },

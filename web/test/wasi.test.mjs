@@ -199,6 +199,30 @@ test('path_open creates a file for appending; its writes reach io.directory.writ
   assert.deepEqual(open('testg.jsonl', { oflags: 0 }), { result: errno.success, fd: 4 }, 'it exists now');
 });
 
+// What the program asks of its record file: its status (a node of its own, not standard
+// output's; its size the bytes written), to stop waiting on it, and no reading.
+test('fd_filestat_get tells the streams and the files apart; fd_fdstat_set_flags keeps a file appending; fd_pread reads nothing', () => {
+  const { f, view, bytes, iovecs, open } = withDirectory();
+  const stat = (fd) => {
+    assert.equal(f.fd_filestat_get(fd, 2000), errno.success, `fd ${fd}`);
+    return { ino: view.getBigUint64(2008, true), type: view.getUint8(2016), size: view.getBigUint64(2032, true) };
+  };
+  assert.equal(open('a.jsonl', { fdflags: 1 | 4 }).result, errno.success, 'append, without waiting');
+  assert.equal(open('b.jsonl').result, errno.success);
+  bytes.set(new TextEncoder().encode('{"cycle":1}\n'), 100);
+  iovecs([[100, 12]]);
+  assert.equal(f.fd_write(4, 0, 1, 1000), errno.success);
+  const [input, output, error, dir, a, b] = [0, 1, 2, 3, 4, 5].map(stat);
+  assert.equal(new Set([input, output, error, dir, a, b].map((s) => s.ino)).size, 6, 'a node each');
+  assert.deepEqual([a.type, a.size, b.size, dir.type], [4, 12n, 0n, 3]);
+  assert.equal(f.fd_filestat_get(9, 2000), errno.badf);
+  assert.equal(f.fd_fdstat_set_flags(4, 1), errno.success);
+  assert.equal(f.fd_fdstat_set_flags(4, 0), errno.notsup, 'a file of the directory is written at its end');
+  assert.equal(f.fd_fdstat_set_flags(9, 1), errno.badf);
+  assert.equal(f.fd_pread(4, 0, 1, 0n, 1000), errno.badf);
+  assert.equal(f.fd_pread(0, 0, 1, 0n, 1000), errno.spipe);
+});
+
 test('path_open refuses what the directory does not hold or give', () => {
   const { open } = withDirectory();
   const cases = [
