@@ -45,8 +45,8 @@ class TypingPort final : public Port {
   }
   WriteStatus write(std::string_view /*bytes*/) override { return WriteStatus::ok; }
   void writeError(std::string_view /*bytes*/) override {}
-  int openRecord(const char* /*path*/) override { return 0; }
-  int appendRecord(std::string_view /*bytes*/) override { return 0; }
+  RecordOpening openRecord(const char* /*path*/) override { return {}; }
+  RecordWrite appendRecord(std::string_view bytes) override { return {0, bytes.size()}; }
   Time now() override { return {}; }
   std::uint32_t randomBits() override { return 0; }
   void discardTypedAhead() override {}
