@@ -209,10 +209,14 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
     if (engineName === 'chromium') {
       // The panel's own button reads the clipboard where the browser allows it (only
       // Chromium's automation lets a test write one).
-      await tab.evaluate((text) => navigator.clipboard.writeText(text), '1\n2\n');
+      // Two Italian forms of one distance: a thousands point or blank, a decimal comma.
+      await tab.evaluate((text) => navigator.clipboard.writeText(text), '1.234,56\n1 234,56\n');
       await tab.click('#paste-column');
       await tab.click('#paste-read');
       await until(tab, () => document.querySelectorAll('#paste-lines li').length === 2, 'the clipboard read');
+      assert.deepEqual(await listedLines(tab), ['1.234,56', '1 234,56']);
+      await tab.click('#paste-commas');
+      assert.deepEqual(await listedLines(tab), ['1234.56', '1234.56']);
       await tab.click('#paste-cancel');
       await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
       assert.equal((await screen(tab)).at(-1), observationPrompt, 'nothing typed from a closed panel');

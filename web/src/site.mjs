@@ -5,6 +5,7 @@
 // when the operator asks, never under a run in progress.
 
 import { languageOf } from './words.mjs';
+import { html } from './dom.mjs';
 
 const words = {
   it: {
@@ -42,10 +43,8 @@ export function installSite({ language, before, busy, shown }) {
       !/^https?:$/.test(location.protocol)) return state;
 
   const offer = html('p', { id: 'update', role: 'status', hidden: '' });
-  const button = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id: 'take-update', title: w.reloadTitle }));
-  button.textContent = w.reload;
-  offer.append(html('span', {}), ' ', button);
-  /** @type {HTMLElement} */ (offer.firstChild).textContent = w.ready;
+  const button = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id: 'take-update', title: w.reloadTitle }, w.reload));
+  offer.append(html('span', {}, w.ready), ' ', button);
   before.before(offer);
 
   let taking = false;
@@ -82,14 +81,4 @@ export function installSite({ language, before, busy, shown }) {
     return registration;
   }, () => null);
   return state;
-}
-
-/**
- * @param {string} tag
- * @param {Record<string, string>} attributes
- */
-function html(tag, attributes) {
-  const e = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) e.setAttribute(name, value);
-  return e;
 }
