@@ -4,22 +4,25 @@
 // outside its folder. (The site started with no network, in every engine, is in
 // user.test.mjs.)
 //
+// The printed report's pages are kept as images in TESTG_SCREENSHOTS when it is set.
+//
 // TESTG_SITE names the site's folder and TESTG_PAGE the one-file page it was built from
 // (scripts/web-check sets them); without them these tests are skipped.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch } from './launch.mjs';
+import { launch, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
-import { installed, observationPrompt, sizePrompt, waitForPrompt } from './dialogue.mjs';
+import { closingPrompt, installed, levelPrompt, observationPrompt, road, sizePrompt, waitForPrompt } from './dialogue.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const sitePath = process.env.TESTG_SITE;
 const pagePath = process.env.TESTG_PAGE;
+const screenshots = process.env.TESTG_SCREENSHOTS;
 const skip = sitePath && pagePath ? false : 'TESTG_SITE and TESTG_PAGE are not both set';
 
 let work = '';
@@ -49,8 +52,9 @@ function newBuild(name) {
 
 const build = (page) => page.evaluate(() => document.querySelector('meta[name="testg-build"]')?.getAttribute('content'));
 
-async function open(browser, url) {
+async function open(browser, url, viewport = null) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);
@@ -158,5 +162,142 @@ test('the page reaches nothing outside its folder: another origin is refused by 
     await close();
     await server.stop();
     await elsewhere.stop();
+  }
+});
+
+const roadCycle = [[sizePrompt, ['6']], [observationPrompt, road], [levelPrompt, ['0.05']], [closingPrompt, ['0']]];
+const kept = (page) => page.$eval('#kept-cycles', (e) => e.textContent);
+const recordLines = (page) => page.evaluate(() => window.testg.recordText()).then((t) => t.split('\n').filter(Boolean));
+
+// The road typed as a whole run, which ends once its one cycle is complete.
+async function roadRun(page, runs) {
+  await typeLines(page, roadCycle);
+  await until(page, (n) => window.testg.runs >= n, 'the end of the run', runs);
+}
+
+test('the cycles are kept across a reload and a browser closed and opened again on the same profile, until cleared', { skip }, async () => {
+  const server = await serveFolder(siteCopy('kept'));
+  const profile = join(work, 'profile');
+  mkdirSync(profile);
+  try {
+    let { browser, close } = await launch({ profile });
+    let { page } = await open(browser, server.url);
+    assert.match(await kept(page), /^Every completed cycle is kept in this browser/);
+    await roadRun(page, 1);
+    const first = await recordLines(page);
+    assert.equal(first.length, 1);
+    assert.match(await kept(page), /^1 cycle kept in this browser since /);
+
+    await page.reload();
+    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+    assert.deepEqual(await recordLines(page), first);
+    assert.match(await kept(page), /^1 cycle kept/);
+    // The panel shows the kept cycle, and this page's runs are numbered after it.
+    assert.match(await page.$eval('#results .cycle', (e) => e.textContent), /^Run 1, cycle 1:/);
+    await roadRun(page, 1);
+    assert.match(await page.$eval('#results .cycle', (e) => e.textContent), /^Run 2, cycle 1:/);
+    const both = await recordLines(page);
+    assert.deepEqual(both.slice(0, 1), first);
+    assert.equal(both.length, 2);
+    await close();
+
+    ({ browser, close } = await launch({ profile }));
+    ({ page } = await open(browser, server.url));
+    assert.deepEqual(await recordLines(page), both);
+    assert.match(await kept(page), /^2 cycles kept in this browser since /);
+    const csvRuns = await page.evaluate(() => window.testg.recordCsv()).then((csv) => new Set(csv.split('\r\n').slice(1).filter(Boolean).map((r) => r.split(',')[0])));
+    assert.deepEqual([...csvRuns], ['1', '2']);
+
+    // Clearing asks first: dismissed, nothing goes; accepted, every cycle goes, and a
+    // reload finds none.
+    const dismissed = new Promise((resolve) => page.once('dialog', (d) => {
+      resolve(d.message());
+      d.dismiss();
+    }));
+    await page.click('#clear-record');
+    assert.match(String(await dismissed), /2 cycles/);
+    assert.equal((await recordLines(page)).length, 2);
+    page.once('dialog', (d) => d.accept());
+    await page.click('#clear-record');
+    await until(page, () => window.testg.recordText() === '', 'the record cleared');
+    assert.match(await kept(page), /^Every completed cycle is kept/);
+    await page.reload();
+    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+    assert.deepEqual(await recordLines(page), []);
+    assert.equal(await page.$('#results .cycle'), null);
+    await close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a browser that refuses the page its storage: the page runs, keeps the record in memory and says so', { skip }, async () => {
+  const server = await serveFolder(siteCopy('refused'));
+  // A profile whose settings block every site's data (cookies and storage alike).
+  const profile = join(work, 'refusing');
+  mkdirSync(join(profile, 'Default'), { recursive: true });
+  writeFileSync(join(profile, 'Default', 'Preferences'), JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+  const { browser, close } = await launch({ profile });
+  try {
+    const { page, errors } = await open(browser, server.url);
+    assert.equal(await page.evaluate(() => {
+      try {
+        return typeof window.localStorage.length;
+      } catch (error) {
+        return String(error?.name);
+      }
+    }), 'SecurityError');
+    await roadRun(page, 1);
+    assert.equal((await recordLines(page)).length, 1);
+    assert.match(await kept(page), /^This browser does not let the page keep its cycles/);
+    assert.equal(await page.$eval('#kept-cycles', (e) => e.classList.contains('problem')), true);
+    assert.equal(await page.evaluate(() => window.testg.lastStatus), 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    await server.stop();
+  }
+});
+
+// The grey levels of a PGM image (P5, 8 bits).
+function greys(pgm) {
+  const header = pgm.toString('latin1', 0, 64).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!header) throw new Error('not an 8-bit PGM');
+  return pgm.subarray(header[0].length);
+}
+
+test('printed after a cycle: one light A4 page with the title, the sample, the plot, the steps and the estimate, and nothing of the terminal', { skip }, async () => {
+  const server = await serveFolder(siteCopy('print'));
+  const { browser, close } = await launch();
+  try {
+    const { page } = await open(browser, server.url, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await roadRun(page, 1);
+    const pdf = join(work, 'report.pdf');
+    writeFileSync(pdf, await page.pdf({ format: 'A4', printBackground: true }));
+    const info = execFileSync('pdfinfo', [pdf]).toString();
+    assert.match(info, /^Pages:\s+1$/m);
+    assert.match(info, /^Page size:.*\(A4\)/m);
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString();
+    for (const shown of ['testg: G test for gross errors', '#1 10.02; #2 10.05; #3 9.98; #4 10.01; #5 10.5; #6 9.99',
+      'observations', 'step 1 (n = 6)', 'Corrected estimate, from the purged sample: 10.010000000000000', '1.224744871391592E-002 (n = 5)']) {
+      assert.ok(text.includes(shown), `the report shows ${shown}`);
+    }
+    for (const hidden of ['DIGITARE', 'Save record', 'kept in this browser', 'New run']) {
+      assert.ok(!text.includes(hidden), `the report leaves out ${hidden}`);
+    }
+    // A light page: almost all of it near white, dark ink on a small part only.
+    execFileSync('pdftoppm', ['-r', '40', '-gray', pdf, join(work, 'report')]);
+    const pixels = greys(readFileSync(join(work, 'report-1.pgm')));
+    const dark = pixels.filter((g) => g < 128).length / pixels.length;
+    const light = pixels.filter((g) => g > 240).length / pixels.length;
+    assert.ok(light > 0.85 && dark < 0.05, `light ${light.toFixed(3)}, dark ${dark.toFixed(3)}`);
+    if (screenshots) {
+      mkdirSync(screenshots, { recursive: true });
+      execFileSync('pdftoppm', ['-r', '110', '-png', pdf, join(screenshots, 'report')]);
+      copyFileSync(pdf, join(screenshots, 'report.pdf'));
+    }
+  } finally {
+    await close();
+    await server.stop();
   }
 });

@@ -97,6 +97,7 @@ export class RecordStore {
 
   /**
    * Bytes the program wrote to its record during `run` (1 for the page's first run).
+   * Returns the lines they completed, without their line feeds.
    * @param {Uint8Array} bytes
    * @param {number} run
    */
@@ -112,6 +113,7 @@ export class RecordStore {
         this.#unreadable++;
       }
     }
+    return lines;
   }
 
   // Lines that are not records of this format.

@@ -1,12 +1,16 @@
 // The results panel beside the terminal: the last completed cycle drawn from the record
 // the program writes (record.mjs), never from the screen: its strip plot (strip-plot.mjs),
 // its verdict and estimate, a table of the steps with the numbers as the screen prints
-// them; and the record of every cycle of this page saved as JSON Lines or as CSV.
+// them; and the record of every cycle of this page saved as JSON Lines or as CSV. The
+// record's lines are kept in the browser's storage (kept-record.mjs) as each cycle
+// completes, and a page opened later starts with them; the panel says how many are kept
+// and since when, and clears them when asked. Printed, the panel is the cycle's report.
 
 import { RecordStore } from './record.mjs';
 import { drawCycle } from './strip-plot.mjs';
 import { saveFile, timeStamp } from './save.mjs';
 import { html } from './dom.mjs';
+import { KeptRecord } from './kept-record.mjs';
 
 // Where the program keeps its record in the page: a file in the one preopened directory.
 export const recordDirectory = '/record';
@@ -49,24 +53,34 @@ export function stepTable(cycle, w) {
   return table;
 }
 
+const encoder = new TextEncoder();
+
 export class ResultsPanel {
   #section;
   #words;
   #store = new RecordStore();
+  #kept;
+  // The page runs of the kept lines: this page's runs are numbered after them.
+  #runsBefore;
   #view;
   /** @type {HTMLButtonElement[]} the record's saves, which wait for its first cycle */
   #saves;
+  #keptText;
+  #clear;
   #shown;
 
   /**
    * @param {HTMLElement} section the panel's place in the page
    * @param {Words} words the panel's words, in the page's language
    * @param {() => void} [shown] called once a new cycle is on the panel
+   * @param {KeptRecord} [kept] the record's lines in the browser's storage
    */
-  constructor(section, words, shown = () => {}) {
+  constructor(section, words, shown = () => {}, kept = new KeptRecord()) {
     this.#section = section;
     this.#shown = shown;
     this.#words = words;
+    this.#kept = kept;
+    this.#runsBefore = kept.lastRun;
     const w = this.#words;
     section.setAttribute('aria-live', 'polite');
     section.replaceChildren();
@@ -91,7 +105,38 @@ export class ResultsPanel {
     });
     const row = html('div', { class: 'save' });
     row.append(...this.#saves);
-    section.append(this.#view, row);
+    const keeping = html('div', { class: 'kept' });
+    this.#keptText = html('p', { id: 'kept-cycles', role: 'status' });
+    this.#clear = /** @type {HTMLButtonElement} */ (html('button', { type: 'button', id: 'clear-record', title: w.clearTitle }, w.clear));
+    this.#clear.addEventListener('click', () => this.#clearKept());
+    keeping.append(this.#keptText, this.#clear);
+    section.append(this.#view, row, keeping);
+    for (const { run, line } of kept.lines) this.#store.write(encoder.encode(`${line}\n`), run);
+    this.#store.endRun();
+    this.#show();
+    this.#showKept();
+  }
+
+  // The kept cycles: how many, since when; or why none can be kept.
+  #showKept() {
+    const w = this.#words;
+    const kept = this.#kept;
+    const since = kept.since?.toLocaleString(w.locale, { dateStyle: 'short', timeStyle: 'short' });
+    this.#keptText.textContent = kept.problem !== null ? w[kept.problem]
+      : kept.count > 0 && since !== undefined ? w.kept(kept.count, since) : w.keptNone;
+    this.#keptText.classList.toggle('problem', kept.problem !== null);
+    this.#clear.disabled = this.#store.cycles.length === 0 && kept.count === 0;
+  }
+
+  // Every cycle dropped, kept and shown, once the operator confirms.
+  #clearKept() {
+    const count = Math.max(this.#kept.count, this.#store.cycles.length);
+    if (!window.confirm(this.#words.clearConfirm(count))) return;
+    this.#kept.clear();
+    this.#store = new RecordStore();
+    this.#view.replaceChildren(html('p', { class: 'empty' }, this.#words.empty));
+    for (const button of this.#saves) button.disabled = true;
+    this.#showKept();
   }
 
   get store() {
@@ -101,9 +146,10 @@ export class ResultsPanel {
   /**
    * What the program is started with so that it keeps its record here: its arguments
    * after its name, and the directory the host preopens for the record's file.
-   * @param {number} run the page's run, 1 for the first
+   * @param {number} run this page's run, 1 for the first
    */
   recording(run) {
+    run += this.#runsBefore;
     return {
       args: recordArguments,
       directory: {
@@ -120,11 +166,12 @@ export class ResultsPanel {
    */
   written(bytes, run) {
     const before = this.#store.cycles.length;
-    this.#store.write(bytes, run);
+    for (const line of this.#store.write(bytes, run)) this.#kept.keep(run, line);
     if (this.#store.cycles.length !== before) {
       this.#show();
       this.#shown();
     }
+    this.#showKept();
   }
 
   // A run ended.
@@ -156,7 +203,17 @@ export class ResultsPanel {
     }
     const tableBox = html('div', { class: 'table-box' });
     tableBox.append(stepTable(cycle, w));
+    // The printed report's head: what, when, and the sample in the order typed.
+    const report = html('div', { class: 'report' });
+    report.append(html('h1', {}, w.report));
+    if (typeof cycle.completed === 'string') {
+      report.append(html('p', {}, w.completed(new Date(cycle.completed).toLocaleString(w.locale, { dateStyle: 'long', timeStyle: 'medium' }))));
+    }
+    const sample = html('p', { class: 'sample' }, `${w.typed} `);
+    cycle.sample.forEach((o, i) => sample.append(i > 0 ? '; ' : '', html('span', { class: 'number' }, `#${o.position} ${o.value}`)));
+    report.append(sample);
     this.#view.replaceChildren(
+      report,
       html('p', { class: 'cycle' }, w.cycle(cycle, run)),
       drawCycle(cycle, w),
       html('p', { class: 'legend' }, w.legend),

@@ -82,7 +82,17 @@ for a spreadsheet in Italian (semicolons, decimal commas), which opens it in col
 <p><b>A typo</b> (a value that cannot be read) ends the run with its report. "Try again" starts a new run with the
 accepted lines typed in again: go on from the line that failed.</p>
 <p><b>The results</b> (in Italian): M is the mean, VAR the variance, E.Q.M. the root-mean-square error of one observation,
-E.Q.M.M. that of the mean. The level is the probability of flagging a gross error where there is none.</p>`,
+E.Q.M.M. that of the mean. The level is the probability of flagging a gross error where there is none.</p>
+<p><b>Kept and printed</b>: every completed cycle stays in this browser (a reload or a closed tab loses nothing) until
+<b>Clear…</b> under the results; the two save buttons write them all. Printing the page (or saving it as PDF) gives
+the last cycle's report on one A4 page.</p>
+<p><b>On a phone, with no network</b>: open the site's address once with the network on, then add it to the home
+screen: on Android in Chrome, the menu's <b>Install app</b> (or <b>Add to Home screen</b>); on an iPhone in Safari,
+<b>Share</b>, then <b>Add to Home Screen</b>. From then on it starts without network. A new version is offered under
+the header and taken only when you press <b>Reload</b>.</p>
+<p><b>On your own host</b>: copy the six files of the site's folder (<code>index.html</code>, <code>manifest.webmanifest</code>,
+<code>sw.js</code> and the three icons; on Debian, <code>/usr/share/testg/web/</code>) as they are into a folder of any
+static web space (a university's web space, GitHub Pages); phones keep it for offline use only over HTTPS.</p>`,
 };
 
 /** @typedef {typeof pageEnglish} PageWords */
@@ -146,7 +156,18 @@ in CSV italiano, per un foglio di calcolo in italiano (punti e virgola, virgole 
 <p><b>Un errore di battitura</b> (un valore che non si legge) termina l'esecuzione con il suo messaggio. «Riprova» apre una nuova
 esecuzione con le righe già accettate ridigitate: si riprende dalla riga sbagliata.</p>
 <p><b>I risultati</b>: M è la media, VAR la varianza, E.Q.M. l'errore quadratico medio di una osservazione, E.Q.M.M.
-quello della media. Il livello è la probabilità di segnalare un errore grossolano dove non c'è.</p>`,
+quello della media. Il livello è la probabilità di segnalare un errore grossolano dove non c'è.</p>
+<p><b>Cicli conservati e stampa</b>: ogni ciclo completato resta in questo browser (ricaricare o chiudere la scheda non
+perde nulla) fino a <b>Cancella…</b> sotto i risultati; i due pulsanti di salvataggio li scrivono tutti. Stampare la
+pagina (o salvarla come PDF) dà il resoconto dell'ultimo ciclo su una pagina A4.</p>
+<p><b>Sul telefono, senza rete</b>: aprire una volta l'indirizzo del sito con la rete, poi aggiungerlo alla schermata
+Home: su Android in Chrome, dal menu <b>Installa app</b> (o <b>Aggiungi a schermata Home</b>); su iPhone in Safari,
+<b>Condividi</b>, poi <b>Aggiungi alla schermata Home</b>. Da allora si avvia senza rete. Una nuova versione viene
+proposta sotto l'intestazione e presa solo premendo <b>Ricarica</b>.</p>
+<p><b>Sul proprio server</b>: copiare così come sono i sei file della cartella del sito (<code>index.html</code>,
+<code>manifest.webmanifest</code>, <code>sw.js</code> e le tre icone; su Debian, <code>/usr/share/testg/web/</code>) in una
+cartella di un qualsiasi spazio web statico (lo spazio web dell'università, GitHub Pages); i telefoni lo conservano per
+l'uso senza rete solo via HTTPS.</p>`,
 };
 
 /** @type {Record<'it' | 'en', PageWords>} */
@@ -179,6 +200,17 @@ const panelEnglish = {
   saveCsvItalian: 'Save record (Italian CSV)',
   saveCsvItalianTitle: 'for a spreadsheet in Italian (semicolons between fields, decimal commas)',
   saveTitle: 'every cycle completed in this page',
+  kept: (/** @type {number} */ n, /** @type {string} */ since) => `${n === 1 ? '1 cycle' : `${n} cycles`} kept in this browser since ${since}.`,
+  keptNone: 'Every completed cycle is kept in this browser until it is cleared.',
+  refused: 'This browser does not let the page keep its cycles (site data blocked, or a private window): they stay only while the page is open. Save them with the buttons above.',
+  full: "The browser's storage for this page is full: the last cycles stay only while the page is open. Save them with the buttons above, then clear.",
+  clear: 'Clear…',
+  clearTitle: 'Drop every cycle kept in this browser',
+  clearConfirm: (/** @type {number} */ n) => `Drop the ${n === 1 ? 'cycle' : `${n} cycles`} kept in this browser? Saved files are not touched.`,
+  report: 'testg: G test for gross errors',
+  completed: (/** @type {string} */ at) => `Cycle completed on ${at}`,
+  typed: 'Sample as typed:',
+  locale: 'en-GB',
 };
 
 /** @typedef {typeof panelEnglish} PanelWords */
@@ -211,6 +243,17 @@ const panelItalian = {
   saveCsvItalian: 'Salva i risultati (CSV italiano)',
   saveCsvItalianTitle: 'per un foglio di calcolo in italiano (punti e virgola tra i campi, virgole decimali)',
   saveTitle: 'tutti i cicli completati in questa pagina',
+  kept: (/** @type {number} */ n, /** @type {string} */ since) => `${n === 1 ? '1 ciclo conservato' : `${n} cicli conservati`} in questo browser dal ${since}.`,
+  keptNone: 'Ogni ciclo completato resta in questo browser finché non si cancella.',
+  refused: 'Questo browser non permette alla pagina di conservare i cicli (dati dei siti bloccati, o finestra privata): restano solo finché la pagina è aperta. Salvarli con i pulsanti qui sopra.',
+  full: 'Lo spazio del browser per questa pagina è pieno: gli ultimi cicli restano solo finché la pagina è aperta. Salvarli con i pulsanti qui sopra, poi cancellare.',
+  clear: 'Cancella…',
+  clearTitle: 'Eliminare tutti i cicli conservati in questo browser',
+  clearConfirm: (/** @type {number} */ n) => `Eliminare ${n === 1 ? "l'unico ciclo conservato" : `i ${n} cicli conservati`} in questo browser? I file già salvati restano.`,
+  report: 'testg: test G per errori grossolani',
+  completed: (/** @type {string} */ at) => `Ciclo completato il ${at}`,
+  typed: 'Campione come digitato:',
+  locale: 'it-IT',
 };
 
 /** @type {Record<'it' | 'en', PanelWords>} */
