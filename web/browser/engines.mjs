@@ -19,7 +19,7 @@ import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { launch as launchChromium } from './launch.mjs';
+import { launch as launchChromium, until } from './launch.mjs';
 import { launchWebKit } from './webdriver.mjs';
 
 export const engineName = process.env.TESTG_ENGINE ?? 'chromium';
@@ -254,6 +254,17 @@ class WebDriverTab {
 
 // Starts the engine `name`; resolves with { name, version, open(url), close() }. Files
 // the browser downloads go to a folder of its own, removed on close.
+// Drops the cycles a page kept in this origin's storage; true when there were any.
+function dropKeptRecord() {
+  try {
+    const kept = Object.keys(localStorage).filter((key) => key.startsWith('testg.record.'));
+    for (const key of kept) localStorage.removeItem(key);
+    return kept.length > 0;
+  } catch {
+    return false;
+  }
+}
+
 export async function startEngine(name = engineName) {
   const downloads = mkdtempSync(join(tmpdir(), `testg-${name}-downloads-`));
   const engine = { name, downloads };
@@ -301,6 +312,12 @@ export async function startEngine(name = engineName) {
     await current?.close();
     current = await open(url);
     await current.load(url);
+    // The page keeps its record in the browser's storage: a test's page starts with none
+    // that an earlier test's page left.
+    if (await current.evaluate(dropKeptRecord)) {
+      await current.reload();
+      await until(current, () => window.testg !== undefined, 'the page reloaded without kept cycles');
+    }
     return current;
   };
   engine.close = async () => {

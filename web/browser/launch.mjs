@@ -44,9 +44,12 @@ export async function launch({ profile = '' } = {}) {
 
 // Opens `url` in a new tab, at `viewport` (puppeteer's, set before the page loads) when
 // given. Every request the tab makes is recorded and all but the page's own are refused,
-// so the page shows what it does offline.
+// so the page shows what it does offline. The tab has a browser context of its own: the
+// page keeps its record in the browser's storage, and a tab finds none of another's.
 export async function openPage(browser, url, viewport = null) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close().catch(() => {}));
   if (viewport !== null) await page.setViewport(viewport);
   const requests = [];
   await page.setRequestInterception(true);

@@ -134,7 +134,8 @@ test('at a desktop\'s width the header stays one row with a long line quoted; th
 
 test('at every size the 80 columns, the prompt, the typed value and the cursor are in view', { skip }, async () => {
   for (const viewport of viewports) {
-    const page = await browser.newPage();
+    // A context of its own: no cycle another test's page kept.
+    const page = await (await browser.createBrowserContext()).newPage();
     const tab = tabOf(page);
     await page.setViewport(viewport);
     await page.goto(url);
@@ -232,7 +233,8 @@ test('the page speaks Italian to an Italian browser and English to any other', {
   const labelsOf = {};
   for (const [language, words, ended] of [['it-IT', italian, "--- stato d'uscita 0: Invio nuova, S salva ---"],
     ['en-GB', english, '--- exit status 0: Enter new run, S save ---'], ['de-DE', english, '--- exit status 0: Enter new run, S save ---']]) {
-    const page = await browser.newPage();
+    // A context of its own: no cycle another test's page kept.
+    const page = await (await browser.createBrowserContext()).newPage();
     const tab = tabOf(page);
     await page.evaluateOnNewDocument((l) => Object.defineProperty(navigator, 'language', { get: () => l }), language);
     await page.goto(url);
