@@ -65,7 +65,7 @@ async function puppeteerKeys(page, steps, options = {}) {
       for (const modifier of names) await page.keyboard.down(modifier);
       await page.keyboard.press(key, options);
       for (const modifier of names.reverse()) await page.keyboard.up(modifier);
-    } else await page.keyboard.press(step.key);
+    } else await page.keyboard.press(step.key === 'Space' ? ' ' : step.key); // BiDi knows the space as ' ' alone
   }
 }
 
