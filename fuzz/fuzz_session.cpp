@@ -2,6 +2,9 @@
 // read in memory, and the run's end comes back here as MemoryPort::RunEnded. Beyond
 // "no crash", every run must end in exactly one of its three ends with the report that
 // end writes, and every line on standard output must be a line the screen can show.
+// Every run keeps its record: each line must parse, every real be a JSON real whose
+// screen text is the screen's editing of it, the cycles be those the screen completed,
+// and their summaries and estimates the screen's lines.
 //
 // The mode byte (the first byte of the input):
 //   bit 0      standard input is a terminal;
@@ -28,6 +31,9 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "console/console.h"
 #include "console/memory_port.h"
 #include "console/port.h"
 #include "dialogue/dialogue.h"
@@ -273,10 +279,95 @@ Mode modeOf(std::span<const std::uint8_t>& data) {
   return mode;
 }
 
+// ---------------------------------------------------------------- the record
+
+using Json = nlohmann::json;
+
+constexpr const char* kRecordPath = "fuzz.jsonl";
+
+// A number or an observation of the record: its value a JSON real, its screen text the
+// screen's editing of that value; and so for every one inside `json`.
+void checkReals(const Json& json) {
+  if (json.is_object() && json.contains("screen")) {
+    const Json& value = json.at("value");
+    if (!value.is_number_float()) finding("a real of the record is not a JSON real", json.dump());
+    const std::string screen = json.at("screen").get<std::string>();
+    if (screen != testg::console::editReal(value.get<double>(), testg::console::kDoubleFormat).view()) {
+      finding("a screen text of the record is not the screen's editing of its value", json.dump());
+    }
+    return;
+  }
+  if (json.is_structured()) {
+    for (const Json& item : json) checkReals(item);
+  }
+}
+
+// A double as the screen prints it: its text at the right of 24 columns.
+std::string field(const Json& number) {
+  const std::string screen = number.at("screen").get<std::string>();
+  return std::string(24 - std::min<std::size_t>(24, screen.size()), ' ') + screen;
+}
+
+std::size_t countOf(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void checkRecord(const FailingPort& port, const Mode& mode) {
+  const std::string& record = port.memory().record();
+  const std::string& out = port.memory().out();
+  const bool outputWhole = mode.failure == Failure::none || mode.failure == Failure::input;
+  std::size_t cycles = 0;
+  std::size_t screenAt = 0;
+  std::string run;
+  std::size_t start = 0;
+  for (std::size_t end; (end = record.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string_view text(record.data() + start, end - start);
+    Json line;
+    try {
+      line = Json::parse(text);
+    } catch (const Json::exception& error) {
+      finding("a record line does not parse", std::string(error.what()) + "\n" + std::string(text));
+    }
+    ++cycles;
+    if (line.at("format") != "testg-record/2") finding("a record line of another format", text);
+    if (line.at("cycle") != cycles) finding("the record's cycles are not numbered 1, 2, ...", text);
+    if (cycles == 1) run = line.at("run").get<std::string>();
+    if (line.at("run") != run) finding("one run's lines name two runs", text);
+    checkReals(line);
+    if (!outputWhole) continue;
+    // The cycle's summary report on the screen, after the cycle before it, and the
+    // estimate below it.
+    const Json& summary = line.at("summary");
+    const std::string mean = "               MEDIA...........M = " + field(summary.at("M"));
+    const std::size_t reportAt = out.find(mean, screenAt);
+    if (reportAt == std::string::npos) finding("a recorded cycle's mean is not on the screen", text);
+    for (const auto& [label, key] : {std::pair{"            VARIANZA.........VAR = ", "VAR"},
+                                     std::pair{"ERRORE QUADRATICO MEDIO....E.Q.M.= ", "EQM"},
+                                     std::pair{"E.Q.M. DELLA MEDIA.......E.Q.M.M.= ", "EQMM"}}) {
+      if (out.find(label + field(summary.at(key)), reportAt) == std::string::npos) {
+        finding("a recorded cycle's summary is not on the screen", text);
+      }
+    }
+    const Json& estimate = line.at("estimate");
+    if (!estimate.is_null() && out.find(field(estimate.at("M")) + " +/-" + field(estimate.at("EQMM")),
+                                        reportAt) == std::string::npos) {
+      finding("a recorded cycle's estimate is not on the screen", text);
+    }
+    screenAt = reportAt + 1;
+  }
+  if (start != record.size())
+    finding("the record ends in a line without its line feed", record.substr(start));
+  if (outputWhole && cycles != countOf(out, "IL TEST E'TERMINATO.")) {
+    finding("the record's cycles are not the cycles the screen completed", record);
+  }
+}
+
 // Called through a pointer the compiler cannot see through, so that a run that did
 // come back is caught here rather than assumed away.
 void (*volatile runOne)(Port&) = [](Port& port) {  // NOLINT(cert-err58-cpp): nothing to throw
-  testg::dialogue::runDialogue(port);
+  testg::dialogue::runDialogue(port, kRecordPath);
 };
 
 // One whole run, checked; its exit status.
@@ -285,6 +376,7 @@ int runChecked(std::string_view input, const Mode& mode, FailingPort& port) {
     runOne(port);
   } catch (const MemoryPort::RunEnded& end) {
     checkEnd(port, mode, end.status);
+    checkRecord(port, mode);
     return end.status;
   } catch (...) {
     finding("the run ended with an exception other than its end");

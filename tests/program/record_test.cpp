@@ -605,6 +605,86 @@ TEST(RecordParsed, TypedValuesComeBackAsTyped) {
   EXPECT_EQ(second.at("estimate").at("M").at("value").get<double>(), 2e19);
 }
 
+// A session of `values` at level 0.05, answered 0.
+std::string sessionOf(const std::vector<const char*>& values) {
+  std::string input = std::to_string(values.size()) + "\n";
+  for (const char* value : values) input += std::string(value) + "\n";
+  return input + "0.05\n0\n";
+}
+
+// Which typed position an extreme with equal copies takes: the largest value is the
+// first of its copies as typed, the smallest the last. The screen shows values alone,
+// so only the record tells; at N = 25 the whole sample's first and last positions too.
+TEST(RecordParsed, EqualExtremesTakeTheirTypedPositions) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> values;
+    std::vector<std::int32_t> candidates;  // each step's candidate, by typed position
+    std::vector<std::int32_t> flagged;
+  };
+  const std::vector<const char*> tens = {
+      "10.01", "9.99", "10.02", "9.98", "10.00", "10.03", "9.97", "10.01", "9.99", "10.02", "9.98", "10.00",
+      "10.01", "9.99", "10.02", "9.98", "10.00", "10.01", "9.99", "10.02", "9.98", "10.00", "10.01"};
+  auto withTwo = [&](const char* value, std::size_t first, std::size_t second) {
+    std::vector<const char*> values = tens;
+    values.insert(values.begin() + static_cast<std::ptrdiff_t>(first - 1), value);
+    values.insert(values.begin() + static_cast<std::ptrdiff_t>(second - 1), value);
+    return values;
+  };
+  const Case cases[] = {
+      {"the largest, not flagged", {"10.0", "5.0", "10.0", "5.1", "4.9"}, {1}, {}},
+      {"the smallest, not flagged", {"1.0", "5.0", "1.0", "5.1", "4.9"}, {3}, {}},
+      // Positions 4 and 19 of 25 hold 11.0: the first copy goes, then the second.
+      {"the largest at N = 25", withTwo("11.0", 4, 19), {4, 19, 8}, {4, 19}},
+      // Positions 1 and 25 hold 9.0: the last copy goes, then the first.
+      {"the smallest at N = 25", withTwo("9.0", 1, 25), {25, 1, 8}, {25, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPort port(sessionOf(c.values));
+    const InProcessRun run = runInProcess(port, "equal.jsonl");
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> kept = lines(run.record);
+    ASSERT_EQ(kept.size(), 1U);
+    const Json record = Json::parse(kept[0]);
+    const Json& sample = record.at("sample");
+    ASSERT_EQ(sample.size(), c.values.size());
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+      EXPECT_EQ(sample[i].at("position"), i + 1);
+      EXPECT_EQ(sample[i].at("value").get<double>(), std::stod(c.values[i]));
+    }
+    std::vector<std::int32_t> candidates;
+    for (const Json& step : record.at("steps")) candidates.push_back(step.at("candidate").at("position"));
+    EXPECT_EQ(candidates, c.candidates);
+    std::vector<std::int32_t> flagged;
+    for (const Json& observation : record.at("flagged")) flagged.push_back(observation.at("position"));
+    EXPECT_EQ(flagged, c.flagged);
+    // Each later step removed the one flagged before it, by the same position.
+    for (std::size_t i = 1; i < record.at("steps").size(); ++i) {
+      EXPECT_EQ(record.at("steps")[i].at("removed").at("position"), c.flagged.at(i - 1));
+    }
+  }
+}
+
+// A hundred cycles and more in one run: every line whole and numbered in turn, the
+// 100th with its three digits.
+TEST(RecordParsed, AHundredAndOneCycles) {
+  std::string input;
+  for (int cycle = 1; cycle <= 101; ++cycle)
+    input += "3\n5.0\n5.5\n6.0\n0.05\n" + std::string(cycle < 101 ? "1\n" : "0\n");
+  MemoryPort port(input);
+  const InProcessRun run = runInProcess(port, "many.jsonl");
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> kept = lines(run.record);
+  ASSERT_EQ(kept.size(), 101U);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Json record = Json::parse(kept[i]);
+    EXPECT_EQ(record.at("cycle"), i + 1);
+    EXPECT_EQ(record.at("sample").size(), 3U);
+  }
+  EXPECT_NE(kept[99].find(R"("cycle":100,"completed")"), std::string::npos) << kept[99].substr(0, 120);
+}
+
 #else
 
 TEST(RecordParsed, SkippedWithoutAJsonParser) { GTEST_SKIP() << "nlohmann-json3-dev is not installed"; }
