@@ -53,3 +53,59 @@ test('a cycle on a panel out of sight: a header button says so and brings it int
   await until(page, () => document.querySelector('#to-results').hidden, 'no button beside the terminal');
   assert.deepEqual(errors, []);
 });
+
+// The plot's rows and dots as drawn, in the SVG's own units: each row's band, and each
+// dot with the row it is drawn for.
+const plotGeometry = (page) => page.evaluate(() => {
+  const svg = document.querySelector('#results svg');
+  const rows = [...svg.querySelectorAll('rect.row-band')].map((r) => {
+    const b = r.getBBox();
+    return { row: Number(r.dataset.row), top: b.y, bottom: b.y + b.height };
+  });
+  const dots = [...svg.querySelectorAll('circle.dot')].map((c) => {
+    const b = c.getBBox();
+    return { row: Number(c.dataset.row), x: b.x + b.width / 2, top: b.y, bottom: b.y + b.height, value: c.dataset.value };
+  });
+  const counts = [...svg.querySelectorAll('text.stack-count')].map((t) => ({ row: Number(t.dataset.row), text: t.textContent }));
+  return { rows, dots, counts, legend: document.querySelector('#results .legend').textContent };
+});
+
+test('seven equal readings and a far error: every stack inside its row, every dot in sight; the legend names only what is drawn', { skip }, async () => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { page, errors } = await openPage(browser, url, phone);
+  await until(page, () => window.testg?.reading(), 'the first read');
+  const seven = new Array(7).fill('123.45');
+  await typeLines(page, ['8', ...seven, '125', '0.05']);
+  await until(page, () => document.querySelector('#results svg') !== null, 'the plot');
+  const plot = await plotGeometry(page);
+  // Rows: the observations, step 1 (n = 8), step 2 (the seven), the estimate.
+  assert.equal(plot.rows.length, 4);
+  assert.deepEqual(plot.dots.map((d) => d.row), [...new Array(8).fill(0), ...new Array(8).fill(1), ...new Array(7).fill(2)]);
+  for (const d of plot.dots) {
+    const row = plot.rows.find((r) => r.row === d.row);
+    assert.ok(d.top >= row.top && d.bottom <= row.bottom,
+      `a dot of row ${d.row} from ${d.top} to ${d.bottom}, its row from ${row.top} to ${row.bottom}`);
+  }
+  for (const r of [0, 1, 2]) {
+    const stack = plot.dots.filter((d) => d.row === r && d.value === '123.45');
+    assert.equal(stack.length, 7);
+    const heights = stack.map((d) => d.top).sort((a, b) => a - b);
+    assert.ok(heights.every((h, i) => i === 0 || h - heights[i - 1] >= 2), `row ${r}: each of the seven shows (tops at ${heights.join(', ')})`);
+  }
+  assert.deepEqual(plot.counts, [0, 1, 2].map((row) => ({ row, text: '×7' })));
+  assert.equal(plot.legend, 'dots: observations; blue: mean M and the band M ± E.Q.M.; amber: critical limits M ± G_crit·E.Q.M.;' +
+    ' red: flagged, with the position as typed; green: the estimate M ± E.Q.M.M.; ×n: a stack of n equal or nearly equal values');
+  await page.keyboard.type('0');
+  await page.keyboard.press('Enter');
+  await until(page, () => window.testg.runs >= 1, 'the end of the run');
+
+  // A purged sample that would lose significance: no estimate drawn, none in the legend.
+  await page.keyboard.press('Enter');
+  await typeLines(page, ['3', '10', '10.01', '50', '0.05']);
+  await until(page, () => document.querySelector('#results .cycle')?.textContent.startsWith('Run 2'), 'the second run\'s plot');
+  const lost = await plotGeometry(page);
+  assert.equal(lost.rows.length, 2, 'the observations and the one step');
+  assert.equal(lost.legend, 'dots: observations; blue: mean M and the band M ± E.Q.M.; amber: critical limits M ± G_crit·E.Q.M.;' +
+    ' red: flagged, with the position as typed');
+  assert.deepEqual(errors, []);
+});

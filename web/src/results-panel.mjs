@@ -212,11 +212,12 @@ export class ResultsPanel {
     const sample = html('p', { class: 'sample' }, `${w.typed} `);
     cycle.sample.forEach((o, i) => sample.append(i > 0 ? '; ' : '', html('span', { class: 'number' }, `#${o.position} ${o.value}`)));
     report.append(sample);
+    const { figure, legend } = drawCycle(cycle, w);
     this.#view.replaceChildren(
       report,
       html('p', { class: 'cycle' }, w.cycle(cycle, run)),
-      drawCycle(cycle, w),
-      html('p', { class: 'legend' }, w.legend),
+      figure,
+      html('p', { class: 'legend' }, legend),
       estimate,
       first,
       tableBox,

@@ -2,7 +2,8 @@
 // typed, the flagged ones in red with their position; then one row per step of the test
 // at the chosen level with the sample it tested, its mean M, the band M ± E.Q.M. and the
 // critical limits M ± G_crit·E.Q.M.; then the corrected estimate M ± E.Q.M.M.
-// cycleGeometry says what lies where, apart from the drawing, for the tests.
+// cycleGeometry says what lies where, apart from the drawing, for the tests; stackDots
+// where the dots of a row go.
 
 import { valueOf } from './record.mjs';
 
@@ -83,11 +84,13 @@ export function cycleGeometry(cycle) {
 }
 
 const layout = { width: 420, left: 92, right: 12, top: 22, row: 30, axis: 30 };
+const dot = { radius: 3.5, step: 6 };
 
 /**
- * The SVG of a cycle.
+ * The SVG of a cycle, and its legend: what each mark means, of the marks it draws.
  * @param {import('./record.mjs').Cycle} cycle
  * @param {import('./words.mjs').PanelWords} w
+ * @returns {{ figure: SVGSVGElement, legend: string }}
  */
 export function drawCycle(cycle, w) {
   const g = cycleGeometry(cycle);
@@ -97,8 +100,14 @@ export function drawCycle(cycle, w) {
   const plotRight = width - right;
   const x = (/** @type {number} */ v) => left + ((v - g.lo) / (g.hi - g.lo)) * (plotRight - left);
   const rowY = (/** @type {number} */ i) => top + i * row + row / 2;
-  const root = svg('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img', 'aria-label': w.figure(cycle), class: 'strip' });
+  const root = /** @type {SVGSVGElement} */ (svg('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img', 'aria-label': w.figure(cycle), class: 'strip' }));
   root.append(svg('title', {}, w.figure(cycle)));
+
+  // Each row on a band of its own, every other one shaded, so that a stack is seen to
+  // belong to its row.
+  for (let i = 0; i < rows; i++) {
+    root.append(svg('rect', { x: 0, width, y: top + i * row, height: row, class: i % 2 === 0 ? 'row-band' : 'row-band odd', 'data-row': i }));
+  }
 
   // The axis and its grid.
   const axisY = top + rows * row + 4;
@@ -109,32 +118,38 @@ export function drawCycle(cycle, w) {
     root.append(svg('text', { x: tx, y: axisY + 17, class: 'tick' }, t.label));
   }
 
-  // Dots for the observations at a row; a dot that would cover one already drawn goes
-  // above it, so that every observation shows.
-  /** @param {import('./record.mjs').Observation[]} sample @param {number} y @param {boolean} labels */
-  const dots = (sample, y, labels) => {
-    /** @type {[number, number][]} */
-    const placed = [];
-    for (const o of sample) {
-      const v = valueOf(o);
-      const cx = x(v);
-      let level = 0;
-      while (placed.some(([px, pl]) => pl === level && Math.abs(px - cx) < 7)) level++;
-      placed.push([cx, level]);
+  let stacked = false;
+  // The observations of row `i` as dots, stacked inside the row where they would cover
+  // each other; a stack too tall for full steps says how many it holds.
+  /** @param {import('./record.mjs').Observation[]} sample @param {number} i @param {boolean} labels */
+  const dots = (sample, i, labels) => {
+    const y = rowY(i);
+    const xs = sample.map((o) => x(valueOf(o)));
+    const { offsets, stacks } = stackDots(xs, { ...dot, halfHeight: row / 2 - 1 });
+    sample.forEach((o, k) => {
       const flagged = g.flaggedAt.has(o.position);
-      const cy = y - level * 6;
-      const dot = svg('circle', {
-        cx, cy, r: 3.5, class: flagged ? 'dot flagged' : 'dot',
-        'data-position': o.position, 'data-value': o.value,
+      const cy = y + offsets[k];
+      const circle = svg('circle', {
+        cx: xs[k], cy, r: dot.radius, class: flagged ? 'dot flagged' : 'dot',
+        'data-position': o.position, 'data-value': o.value, 'data-row': i,
       });
-      dot.append(svg('title', {}, `#${o.position}: ${o.screen}`));
-      root.append(dot);
-      if (flagged && labels) root.append(svg('text', { x: cx, y: cy - 8, class: 'flag-label' }, `#${o.position}`));
+      circle.append(svg('title', {}, `#${o.position}: ${o.screen}`));
+      root.append(circle);
+      if (flagged && labels) root.append(svg('text', { x: xs[k], y: cy - 8, class: 'flag-label' }, `#${o.position}`));
+    });
+    for (const s of stacks.filter((t) => t.compressed)) {
+      stacked = true;
+      // Beside the stack, on the side with room for the count.
+      const after = s.x + dot.radius + 3 + 18 <= width;
+      root.append(svg('text', {
+        x: after ? s.x + dot.radius + 3 : s.x - dot.radius - 3, y: y + 3.5,
+        class: after ? 'stack-count' : 'stack-count before', 'data-row': i,
+      }, `×${s.count}`));
     }
   };
 
   root.append(svg('text', { x: left - 8, y: rowY(0) + 4, class: 'row-label' }, w.observations));
-  dots(cycle.sample, rowY(0), true);
+  dots(cycle.sample, 0, true);
 
   g.steps.forEach((s, i) => {
     const y = rowY(i + 1);
@@ -145,7 +160,7 @@ export function drawCycle(cycle, w) {
     for (const l of s.limits) group.append(svg('line', { x1: x(l), x2: x(l), y1: y - 9, y2: y + 9, class: 'limit' }));
     group.append(svg('line', { x1: x(s.M), x2: x(s.M), y1: y - 10, y2: y + 10, class: 'mean' }));
     root.append(group);
-    dots(s.sample, y, false);
+    dots(s.sample, i + 1, false);
   });
 
   if (g.estimate !== null) {
@@ -154,7 +169,68 @@ export function drawCycle(cycle, w) {
     root.append(svg('text', { x: left - 8, y: y + 4, class: 'row-label' }, w.estimate));
     root.append(svg('line', { x1: x(a), x2: x(b), y1: y, y2: y, class: 'estimate' }));
     for (const l of [a, b]) root.append(svg('line', { x1: x(l), x2: x(l), y1: y - 6, y2: y + 6, class: 'estimate' }));
-    root.append(svg('circle', { cx: x(g.estimate.M), cy: y, r: 3.5, class: 'estimate-mean' }));
+    root.append(svg('circle', { cx: x(g.estimate.M), cy: y, r: dot.radius, class: 'estimate-mean' }));
   }
-  return root;
+
+  const legend = [
+    w.legend.dots,
+    ...(g.steps.length > 0 ? [w.legend.mean, w.legend.limits] : []),
+    ...(g.flaggedAt.size > 0 ? [w.legend.flagged] : []),
+    ...(g.estimate !== null ? [w.legend.estimate] : []),
+    ...(stacked ? [w.legend.stack] : []),
+  ].join('; ');
+  return { figure: root, legend };
+}
+
+// Where the dots of one row go. Dots closer on the number line than a dot's width would
+// hide each other: they form a stack, drawn from the row's centre line up and down in
+// turn, a step apart, the step made smaller where the stack would otherwise leave its
+// row. So every observation shows, inside the row it belongs to.
+
+/**
+ * @typedef {{ x: number, count: number, step: number, compressed: boolean, members: number[] }} Stack
+ *   a run of dots each closer than `2 * radius` to the next: their mean x, how many, the
+ *   step between levels, whether the step had to shrink to keep them in the row, and
+ *   their indices in `xs`
+ */
+
+/**
+ * The vertical offset of each dot from its row's centre line (negative is up, as in SVG).
+ * Inside a stack each dot takes the lowest level where no dot already there is closer
+ * than a dot's width; levels go 0, up 1, down 1, up 2, down 2, ... No dot's edge lies
+ * further than `halfHeight` from the centre line.
+ * @param {number[]} xs the dots' x
+ * @param {{ radius: number, step: number, halfHeight: number }} size
+ * @returns {{ offsets: number[], stacks: Stack[] }}
+ */
+export function stackDots(xs, { radius, step, halfHeight }) {
+  const width = 2 * radius;
+  const order = xs.map((_, i) => i).sort((a, b) => xs[a] - xs[b] || a - b);
+  /** @type {number[][]} */
+  const runs = [];
+  for (const i of order) {
+    const run = runs.at(-1);
+    if (run !== undefined && xs[i] - xs[/** @type {number} */ (run.at(-1))] < width) run.push(i);
+    else runs.push([i]);
+  }
+  const offsets = new Array(xs.length).fill(0);
+  const room = Math.max(0, halfHeight - radius);
+  const stacks = runs.map((members) => {
+    /** @type {number[][]} the x of the dots at each level */
+    const levels = [];
+    const levelOf = members.map((i) => {
+      let level = 0;
+      while (levels[level]?.some((x) => Math.abs(x - xs[i]) < width)) level++;
+      (levels[level] ??= []).push(xs[i]);
+      return level;
+    });
+    // Level 2k - 1 is k steps up, level 2k k steps down.
+    const steps = (/** @type {number} */ level) => (level % 2 === 1 ? -(level + 1) / 2 : level / 2);
+    const furthest = Math.ceil((levels.length - 1) / 2);
+    const fitted = furthest === 0 ? step : Math.min(step, room / furthest);
+    members.forEach((i, k) => { offsets[i] = steps(levelOf[k]) * fitted; });
+    const x = members.reduce((sum, i) => sum + xs[i], 0) / members.length;
+    return { x, count: members.length, step: fitted, compressed: fitted < step, members };
+  });
+  return { offsets, stacks };
 }
