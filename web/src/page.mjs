@@ -6,7 +6,7 @@
 import { missingImports } from './runner.mjs';
 import { languageOf, pageWords, panelWords } from './words.mjs';
 import { element } from './dom.mjs';
-import { fitTerminal, keepCursorInView, largestFont, terminalColumns } from './layout.mjs';
+import { firstLayout, fitTerminal, keepCursorInView } from './layout.mjs';
 import { Hint } from './hint.mjs';
 import { PastePanel } from './paste-panel.mjs';
 import { ResultsPanel } from './results-panel.mjs';
@@ -58,19 +58,44 @@ function putWords() {
   /** @type {HTMLElement} */ (help.querySelector('div > div')).innerHTML = words.helpText;
   /** @type {Element} */ (screenReader.nextElementSibling).textContent = words.screenReader;
   resultsSection.setAttribute('aria-label', words.results);
-  statusText.textContent = words.starting;
+  // The first run starts as soon as the page is put together: the header is measured
+  // for the terminal's first size with the words it shows then.
+  statusText.textContent = words.running;
 }
 putWords();
 
-// The rows to start with, as the first fit will likely find them at the largest font (a
-// row 18 px high, the header 3 em): a resize at the start costs the first prompt time.
-const startRows = Math.max(6, Math.floor(((window.visualViewport?.height ?? window.innerHeight) - 50) / 18));
+// The terminal is made at the size the page will fit it to, from its glyph measured as
+// xterm.js measures it (32 of them in a span, in whole pixels): a change of font once it
+// is open would measure and draw every row again before the first prompt.
+const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
+const first = (() => {
+  const style = getComputedStyle(box);
+  const side = (/** @type {string} */ value) => parseFloat(value) || 0;
+  const glyphs = document.createElement('span');
+  glyphs.style.cssText = 'position: absolute; left: -9999em; top: 0; visibility: hidden; white-space: pre;' +
+    ` font-kerning: none; line-height: normal; font-family: ${fontFamily}`;
+  glyphs.textContent = 'W'.repeat(32);
+  box.append(glyphs);
+  const layout = firstLayout((fontSize) => {
+    glyphs.style.fontSize = `${fontSize}px`;
+    return { width: glyphs.offsetWidth / 32, height: glyphs.offsetHeight };
+  }, {
+    width: document.documentElement.clientWidth - side(style.paddingLeft) - side(style.paddingRight),
+    visibleHeight: window.visualViewport?.height ?? window.innerHeight,
+    top: box.getBoundingClientRect().top + window.scrollY,
+    padding: side(style.paddingTop) + side(style.paddingBottom),
+  });
+  glyphs.remove();
+  return layout;
+})();
+/** The header's and the hint's heights where the terminal was last fitted. @type {Map<Element, number>} */
+const fittedHeights = new Map([header, element('hint')].map((e) => [e, e.getBoundingClientRect().height]));
 const terminal = new Terminal({
-  cols: terminalColumns,
-  rows: startRows,
+  cols: first.layout.cols,
+  rows: first.layout.rows,
   scrollback: 10000,
-  fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
-  fontSize: largestFont,
+  fontFamily,
+  fontSize: first.layout.fontSize,
   cursorBlink: true,
   // Standard error's bright red lightened to keep the contrast of normal text (4.5:1).
   theme: { background: '#101418', foreground: '#d8dee4', cursor: '#d8dee4', brightRed: '#ff5f5f' },
@@ -100,12 +125,20 @@ function offerResults() {
 }
 toResultsButton.addEventListener('click', () => resultsSection.scrollIntoView({ block: 'start' }));
 
-fitTerminal(terminal, box);
+fitTerminal(terminal, box, { found: first.found });
 window.addEventListener('resize', fitSoon);
 window.addEventListener('resize', offerResults);
 window.visualViewport?.addEventListener('resize', fitSoon);
 // The header's height changes with its words, and the hint comes and goes.
-const resized = new ResizeObserver(fitSoon);
+// Observing starts with a notice of each element's height as it is, which the terminal
+// was made for: only a change of height is a reason to fit again.
+const resized = new ResizeObserver((entries) => {
+  for (const { target } of entries) {
+    const height = target.getBoundingClientRect().height;
+    if (fittedHeights.get(target) !== height) fitSoon();
+    fittedHeights.set(target, height);
+  }
+});
 resized.observe(header);
 resized.observe(element('hint'));
 terminal.onCursorMove(() => keepCursorInView(terminal, box));
@@ -133,6 +166,7 @@ const runs = new Runs({
   },
   changed: setControls,
   ending: () => pastePanel.close(),
+  cleared: () => fitTerminal(terminal, box, { columnsFree: true }),
 });
 
 function setControls() {

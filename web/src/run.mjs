@@ -24,6 +24,8 @@ const defaultColour = '\x1b[39m';
  *   where the line shows it cut
  * @property {() => void} changed the runs' state changed (the page's controls follow it)
  * @property {() => void} ending a run is ending: what it alone used closes
+ * @property {() => void} [cleared] the screen was cleared for a new run, before its
+ *   console is made: the terminal may take other columns then
  */
 
 export class Runs {
@@ -132,6 +134,7 @@ export class Runs {
     if (this.#transcript !== null) {
       await flushed(terminal);
       terminal.reset();
+      this.#place.cleared?.();
     }
     hint.clear();
     const transcript = new Transcript(new Date());

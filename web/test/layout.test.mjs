@@ -2,27 +2,29 @@
 // it, over a model of a browser whose glyphs are whole device pixels wide.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { proposeLayout, largestFont, smallestFont, fewestRows, terminalColumns } from '../src/layout.mjs';
+import {
+  proposeLayout, firstLayout, largestFont, smallestFont, fewestRows, terminalColumns, narrowColumns, narrowBelow, scrollBarWidth,
+} from '../src/layout.mjs';
 
 // A terminal of 80 columns in a font whose cell is 0.6 of its size across and 1.2 down,
 // each rounded to the screen's device pixels (DPR 3 on a phone).
 const cellWidth = (size, dpr) => Math.round(size * 0.6 * dpr) / dpr;
 const rowHeight = (size, dpr) => Math.round(size * 1.2 * dpr) / dpr;
 
-function measured({ width, visibleHeight, top = 30, padding = 8, fontSize, rows = 24, dpr = 1, tooWideAt, fitsAt }) {
+function measured({ width, visibleHeight, top = 30, padding = 8, fontSize, cols = terminalColumns, rows = 24, dpr = 1, tooWideAt, fitsAt }) {
   return {
-    width, fontSize, rows, visibleHeight, top, padding, tooWideAt, fitsAt,
-    screenWidth: terminalColumns * cellWidth(fontSize, dpr),
+    width, fontSize, cols, rows, visibleHeight, top, padding, tooWideAt, fitsAt,
+    screenWidth: cols * cellWidth(fontSize, dpr),
     screenHeight: rows * rowHeight(fontSize, dpr),
   };
 }
 
 // What the page's fitting does: propose, apply the font, measure again, until the font
-// proposed is the font there is.
-function fit(page) {
+// proposed is the font there is (at 80 columns unless the page says).
+function fit(page, fontSize = largestFont) {
   let tooWideAt = Infinity;
   let fitsAt = -Infinity;
-  let m = measured({ ...page, fontSize: largestFont });
+  let m = measured({ ...page, fontSize });
   let layout = proposeLayout(m);
   let steps = 0;
   while (layout.fontSize !== m.fontSize) {
@@ -79,4 +81,50 @@ test('few rows where the screen is short, and nothing proposed from a screen not
   assert.equal(proposeLayout({ ...short, top: 200 }).minHeight, 0);
   const unlaid = proposeLayout({ ...short, screenWidth: 0, screenHeight: 0 });
   assert.deepEqual(unlaid, { fontSize: 10, cols: 80, rows: 24, minHeight: null });
+});
+
+test('60 columns where 80 would need a font under 11 px, only where a run starts; the font then fills the 60', () => {
+  for (const { page, cols } of [
+    { page: { width: 368, visibleHeight: 844, dpr: 3 }, cols: narrowColumns },  // a phone upright
+    { page: { width: 500, visibleHeight: 700, dpr: 2 }, cols: narrowColumns },
+    { page: { width: 578, visibleHeight: 900 }, cols: terminalColumns },        // a narrow window: 12 px at 80
+    { page: { width: 822, visibleHeight: 390, dpr: 3 }, cols: terminalColumns }, // a phone on its side
+    { page: { width: 1258, visibleHeight: 900 }, cols: terminalColumns },
+  ]) {
+    const dpr = page.dpr ?? 1;
+    // At a run's start, from a terminal of 80 columns at 15 px.
+    const start = proposeLayout({ ...measured({ ...page, fontSize: largestFont }), columnsFree: true });
+    assert.equal(start.cols, cols, JSON.stringify(page));
+    // Fitted at those columns: the largest quarter size whose columns fit.
+    const { layout } = fit({ ...page, cols }, start.fontSize);
+    assert.equal(layout.cols, cols);
+    assert.ok(cols * cellWidth(layout.fontSize, dpr) <= page.width, JSON.stringify({ page, layout }));
+    const at80 = fit(page).layout.fontSize;
+    if (cols === narrowColumns) {
+      assert.ok(at80 < narrowBelow && layout.fontSize >= at80 * 1.3, `${at80} px at 80 columns, ${layout.fontSize} px at 60`);
+    } else {
+      assert.equal(layout.fontSize, at80);
+    }
+    // While a run goes on, the columns stay as they are, narrow or not.
+    for (const kept of [narrowColumns, terminalColumns]) {
+      assert.equal(proposeLayout(measured({ ...page, cols: kept, fontSize: 10 })).cols, kept);
+    }
+  }
+});
+
+test('the first layout, from a glyph measured before the terminal exists, is one that fitting the page leaves as it is', () => {
+  for (const page of [
+    { width: 382, visibleHeight: 844, dpr: 3 }, { width: 836, visibleHeight: 390, dpr: 3 },
+    { width: 592, visibleHeight: 900 }, { width: 1272, visibleHeight: 900 }, { width: 200, visibleHeight: 300, dpr: 2 },
+  ]) {
+    const dpr = page.dpr ?? 1;
+    const { layout: first, found } = firstLayout((size) => ({ width: cellWidth(size, dpr), height: rowHeight(size, dpr) }),
+      { width: page.width, visibleHeight: page.visibleHeight, top: 30, padding: 8 });
+    // The page measured with the terminal made at that layout (its columns and the
+    // scroll bar's room after them), and the sizes found on the way.
+    const m = measured({ ...page, ...found, width: page.width - scrollBarWidth, cols: first.cols, fontSize: first.fontSize, rows: first.rows });
+    const again = proposeLayout(m);
+    assert.deepEqual(again, first, JSON.stringify(page));
+    assert.ok(first.cols * cellWidth(first.fontSize, dpr) <= page.width - scrollBarWidth || first.fontSize === smallestFont, JSON.stringify(page));
+  }
 });
