@@ -14,8 +14,8 @@ import { pathToFileURL } from 'node:url';
 import { launch, openPage, settled, until } from './launch.mjs';
 import { tabOf } from './engines.mjs';
 import {
-  atPseudoTerminal, drive, enter, observationPrompt, programLines, road, roadMean, roadSteps, runEnded,
-  screen, sizePrompt, typedRoad, waitForPrompt,
+  atPseudoTerminal, closingPrompt, drive, enter, levelPrompt, observationPrompt, programLines, road, roadMean,
+  roadSteps, runEnded, screen, sizePrompt, typedRoad, waitForPrompt,
 } from './dialogue.mjs';
 
 const pagePath = process.env.TESTG_PAGE;
@@ -31,8 +31,8 @@ before(async () => {
 });
 after(async () => closeBrowser?.());
 
-async function open(at = url) {
-  const opened = await openPage(browser, at);
+async function open(at = url, viewport = null) {
+  const opened = await openPage(browser, at, viewport);
   opened.page.on('dialog', (d) => d.dismiss());
   // The page's script runs once the page has unpacked it.
   await opened.page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
@@ -73,17 +73,19 @@ async function outOfView(page, prompt, typed) {
         box.top >= view.top - 0.5 && box.bottom <= view.bottom + 0.5;
       if (!inside) out[name] = box;
     }
-    return { out, view, font: window.testg.terminal.options.fontSize, rows: window.testg.terminal.rows };
+    return { out, view, font: window.testg.terminal.options.fontSize, cols: window.testg.terminal.cols, rows: window.testg.terminal.rows };
   }, prompt, typed);
 }
 
+// The columns the terminal has at each: 60 where 80 would need a font under 11 px.
 const viewports = [
-  { name: 'phone-390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-  { name: 'phone-landscape-844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-  { name: 'window-600x900', width: 600, height: 900 },
-  { name: 'desktop-1280x900', width: 1280, height: 900 },
-  // Narrower than 80 columns at the smallest font: the terminal scrolls sideways.
-  { name: 'small-phone-320x568', width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true, scrolls: true },
+  { name: 'phone-390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, cols: 60 },
+  { name: 'phone-landscape-844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, cols: 80 },
+  { name: 'window-600x900', width: 600, height: 900, cols: 80 },
+  { name: 'desktop-1280x900', width: 1280, height: 900, cols: 80 },
+  { name: 'small-phone-320x568', width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true, cols: 60 },
+  // Narrower than 60 columns at the smallest font: the terminal scrolls sideways.
+  { name: 'narrow-260x700', width: 260, height: 700, deviceScaleFactor: 3, isMobile: true, hasTouch: true, cols: 60, scrolls: true },
 ];
 
 test('a page whose script cannot be unpacked says so in its status, in both languages', { skip }, async () => {
@@ -132,7 +134,7 @@ test('at a desktop\'s width the header stays one row with a long line quoted; th
   assert.equal((await header()).text, running.text);
 });
 
-test('at every size the 80 columns, the prompt, the typed value and the cursor are in view', { skip }, async () => {
+test('at every size the columns, the prompt, the typed value and the cursor are in view', { skip }, async () => {
   for (const viewport of viewports) {
     // A context of its own: no cycle another test's page kept.
     const page = await (await browser.createBrowserContext()).newPage();
@@ -155,7 +157,8 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
     await new Promise((r) => setTimeout(r, 100));
     await settled(page);
     const seen = await outOfView(page, observationPrompt, '10.0');
-    console.log(`${viewport.name}: font ${seen.font} px, ${seen.rows} rows`);
+    console.log(`${viewport.name}: font ${seen.font} px, ${seen.cols} columns, ${seen.rows} rows`);
+    assert.equal(seen.cols, viewport.cols, `${viewport.name}: the columns`);
     await page.screenshot({ path: join(shots, `${viewport.name}.png`) });
     if (viewport.scrolls) {
       assert.ok(seen.out.columns, `${viewport.name}: wider than the screen`);
@@ -202,6 +205,48 @@ test('at every size the 80 columns, the prompt, the typed value and the cursor a
     await page.close();
   }
   console.log(`screenshots in ${shots}`);
+});
+
+test('at 60 columns a long line wraps at the 60th and is edited across the wrap; the columns change only where a run starts', { skip }, async () => {
+  const phone = viewports.find((v) => v.name === 'phone-390x844');
+  const { page, tab, errors } = await open(url, phone);
+  await drive(tab, [[sizePrompt, ['3', enter]]]);
+  await waitForPrompt(tab, observationPrompt);
+  const long = `19.${'0'.repeat(64)}`;
+  // The 9 put right from the line's start, which is on the row above the cursor.
+  await tab.keys([long, { key: 'Home' }, { key: 'ArrowRight' }, { key: 'Delete' }, '0', { key: 'End' }, '5', enter]);
+  await until(page, () => window.testg.typedLines().length === 2, 'the long line read');
+  const corrected = `10.${'0'.repeat(64)}5`;
+  assert.equal((await page.evaluate(() => window.testg.typedLines()))[1], corrected);
+  // The rows as the terminal has them: 60 characters, then the rest on a row that wraps.
+  const rows = await page.evaluate(async (start) => {
+    await window.testg.screenLines();  // once all that was written has been parsed
+    const buffer = window.testg.terminal.buffer.active;
+    for (let y = 0; y < buffer.length; y++) {
+      const line = buffer.getLine(y);
+      if (line.translateToString(true).startsWith(start)) {
+        const next = buffer.getLine(y + 1);
+        return [line.translateToString(true), next.translateToString(true), next.isWrapped];
+      }
+    }
+    return null;
+  }, corrected.slice(0, 10));
+  assert.deepEqual(rows, [corrected.slice(0, 60), corrected.slice(60), true]);
+  // Turned on its side during the run: the run keeps its 60 columns, in a larger font.
+  await page.setViewport({ ...phone, width: 844, height: 390 });
+  await until(page, () => window.testg.terminal.options.fontSize === 15, 'the font fitted to the new width');
+  assert.equal(await page.evaluate(() => window.testg.terminal.cols), 60);
+  await tab.keys(['10.1', enter, '10.2', enter]);
+  await waitForPrompt(tab, levelPrompt);
+  await tab.keys(['0.05', enter]);
+  await waitForPrompt(tab, closingPrompt);
+  await tab.keys(['0', enter]);
+  await runEnded(tab);
+  // The next run takes the columns of the page as it is.
+  await tab.keys([enter]);
+  await waitForPrompt(tab, sizePrompt);
+  assert.equal(await page.evaluate(() => window.testg.terminal.cols), 80);
+  assert.deepEqual(errors, []);
 });
 
 test('a storm of resizes: the page answers and the screen is the same', { skip }, async () => {
