@@ -1,6 +1,7 @@
 // The results panel in headless Chromium at a phone's size, where it goes below the
-// terminal: the header button that says a cycle's results are there. (The panel's
-// drawing and its downloads, in every engine, are in user.test.mjs.)
+// terminal: the header button that says a cycle's results are there; the plot's stacks
+// inside their rows, read from the SVG's geometry. (The panel's drawing and its
+// downloads, in every engine, are in user.test.mjs.)
 //
 // TESTG_PAGE names testg.html (scripts/web-check sets it); without it these tests are
 // skipped.
@@ -53,6 +54,15 @@ test('a cycle on a panel out of sight: a header button says so and brings it int
   await until(page, () => document.querySelector('#to-results').hidden, 'no button beside the terminal');
   assert.deepEqual(errors, []);
 });
+
+// Types each line at the program's next read.
+async function typeLines(page, lines) {
+  for (const line of lines) {
+    await until(page, () => window.testg.reading(), `a read for ${line}`);
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+  }
+}
 
 // The plot's rows and dots as drawn, in the SVG's own units: each row's band, and each
 // dot with the row it is drawn for.
