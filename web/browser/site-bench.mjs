@@ -12,6 +12,7 @@ import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
+import { closingPrompt, levelPrompt, observationPrompt, road, sizePrompt, waitForPrompt } from './dialogue.mjs';
 
 const [siteDir, runsText] = process.argv.slice(2);
 if (!siteDir) {
@@ -75,6 +76,43 @@ try {
     console.log(`${name} offline, kept by the service worker: median ${median(offline).toFixed(0)} (runs: ${offline.map((t) => t.toFixed(0)).join(' ')})`);
   }
   await context.close();
+
+  console.log('\n== 3. the browser storage the record takes, per cycle');
+  const host = await serveFolder(siteDir);
+  const kept = await browser.createBrowserContext();
+  const tab = await kept.newPage();
+  await tab.goto(host.url);
+  await tab.waitForFunction(() => window.testg !== undefined);
+  // The storage's items of the record: their characters, keys and values.
+  const used = () => tab.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('testg.record.'))
+    .reduce((n, k) => n + k.length + (localStorage.getItem(k) ?? '').length, 0));
+  const twentyFive = Array.from({ length: 25 }, (_, i) => (i === 17 ? '10.412' : (10 + ((i * 7) % 11 - 5) / 1000).toFixed(3)));
+  const cycles = [['the road, N = 6', road], ['N = 25, one gross error', twentyFive]];
+  const type = async (line) => {
+    await tab.keyboard.type(line);
+    await tab.keyboard.press('Enter');
+  };
+  let before = await used();
+  for (const [i, [name, sample]] of cycles.entries()) {
+    await waitForPrompt(tab, sizePrompt);
+    await type(String(sample.length));
+    await waitForPrompt(tab, observationPrompt);
+    for (const value of sample) await type(value);
+    await waitForPrompt(tab, levelPrompt);
+    await type('0.05');
+    await waitForPrompt(tab, closingPrompt);
+    await until(tab, (n) => window.testg.recordText().split('\n').length > n, 'the cycle kept', i + 1);
+    const now = await used();
+    const line = await tab.evaluate((n) => window.testg.recordText().split('\n')[n], i);
+    console.log(`${name}: ${now - before} characters (${2 * (now - before)} bytes as UTF-16), the record's line ${Buffer.byteLength(line)} bytes`);
+    before = now;
+    await type(i + 1 < cycles.length ? '1' : '0');
+  }
+  const quota = await tab.evaluate(() => navigator.storage?.estimate?.().then((e) => e.quota ?? null) ?? null);
+  console.log(`localStorage allows about 5 million characters per origin: some ${Math.floor(5e6 / (before / cycles.length))} such cycles` +
+    (quota ? ` (the origin's whole quota here: ${(quota / 1e6).toFixed(0)} MB)` : ''));
+  await kept.close();
+  await host.stop();
 } finally {
   await close();
   await server.stop().catch(() => {});

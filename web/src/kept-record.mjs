@@ -6,7 +6,8 @@
 
 const prefix = 'testg.record.';
 const sinceKey = `${prefix}since`;
-// Cycle items: prefix and a sequence number, in the order written.
+// Cycle items: prefix and a sequence number, in the order written; each holds its page
+// run and the line (parseItem).
 const cycleKey = /^testg\.record\.(\d+)$/;
 
 /** @typedef {'refused' | 'full'} StorageProblem */
@@ -89,7 +90,7 @@ export class KeptRecord {
         this.#storage.setItem(sinceKey, now.toISOString());
         this.#since = now;
       }
-      this.#storage.setItem(`${prefix}${this.#next}`, JSON.stringify([run, line]));
+      this.#storage.setItem(`${prefix}${this.#next}`, `${run} ${line}`);
       this.#next++;
       this.problem = null;
       return true;
@@ -119,13 +120,13 @@ export class KeptRecord {
   }
 }
 
-/** @param {string | null} text @returns {{ run: number, line: string } | null} */
+/**
+ * An item's text: the run, a blank, the line as written (no escaping: the line is most of
+ * what the storage holds).
+ * @param {string | null} text
+ * @returns {{ run: number, line: string } | null}
+ */
 function parseItem(text) {
-  try {
-    const item = JSON.parse(text ?? '');
-    if (Array.isArray(item) && Number.isInteger(item[0]) && typeof item[1] === 'string') return { run: item[0], line: item[1] };
-  } catch {
-    // not an item of this page's
-  }
-  return null;
+  const m = /^(\d+) ([^\n]*)$/.exec(text ?? '');
+  return m === null ? null : { run: Number(m[1]), line: m[2] };
 }

@@ -91,12 +91,12 @@ test('storage refused or full: the lines stay in memory and the problem is said;
 
 test('items that are not lines of this page are passed over', () => {
   const storage = new MemoryStorage();
-  storage.setItem('testg.record.1', JSON.stringify([1, line(1)]));
-  storage.setItem('testg.record.2', 'not JSON');
-  storage.setItem('testg.record.3', JSON.stringify({ run: 1 }));
-  storage.setItem('testg.record.x', JSON.stringify([1, line(9)]));
+  storage.setItem('testg.record.1', `1 ${line(1)}`);
+  storage.setItem('testg.record.2', 'no run');
+  storage.setItem('testg.record.3', '-1 {}');
+  storage.setItem('testg.record.x', `1 ${line(9)}`);
   const kept = new KeptRecord(() => storage);
   assert.deepEqual(kept.lines, [{ run: 1, line: line(1) }]);
   kept.keep(2, line(4));
-  assert.deepEqual(JSON.parse(/** @type {string} */ (storage.getItem('testg.record.4'))), [2, line(4)]);
+  assert.equal(storage.getItem('testg.record.4'), `2 ${line(4)}`);
 });
