@@ -278,7 +278,7 @@ test('printed after a cycle: one light A4 page with the title, the sample, the p
     assert.match(info, /^Pages:\s+1$/m);
     assert.match(info, /^Page size:.*\(A4\)/m);
     const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString();
-    for (const shown of ['testg: G test for gross errors', '#1 10.02; #2 10.05; #3 9.98; #4 10.01; #5 10.5; #6 9.99',
+    for (const shown of ['testg: G test for gross errors', 'Cycle completed on ', '#1 10.02; #2 10.05; #3 9.98; #4 10.01; #5 10.5; #6 9.99',
       'observations', 'step 1 (n = 6)', 'Corrected estimate, from the purged sample: 10.010000000000000', '1.224744871391592E-002 (n = 5)']) {
       assert.ok(text.includes(shown), `the report shows ${shown}`);
     }
