@@ -259,6 +259,42 @@ test('a browser that refuses the page its storage: the page runs, keeps the reco
   }
 });
 
+test('a full storage: the cycle stays in memory, the page says so, and keeps the next once room is made', { skip }, async () => {
+  const server = await serveFolder(siteCopy('full'));
+  const { browser, close } = await launch();
+  try {
+    const { page, errors } = await open(browser, server.url);
+    // Another use of the origin's storage fills it to the browser's quota, to the last
+    // few characters: items of halving sizes until even a short one is refused.
+    const refusals = await page.evaluate(() => {
+      const refused = new Set();
+      let n = 0;
+      for (let size = 1 << 20; size >= 8; size >>= 1) {
+        try {
+          for (let i = 0; i < 1000; i++) localStorage.setItem(`filler-${n++}`, 'x'.repeat(size));
+        } catch (error) {
+          refused.add(String(error?.name));
+        }
+      }
+      return [...refused];
+    });
+    assert.deepEqual(refusals, ['QuotaExceededError']);
+    await roadRun(page, 1);
+    assert.equal((await recordLines(page)).length, 1);
+    assert.match(await kept(page), /^The browser's storage for this page is full/);
+    // Room made: the next cycle is kept, and says so.
+    await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('filler-')).forEach((k) => localStorage.removeItem(k)));
+    await page.keyboard.press('Enter');
+    await roadRun(page, 2);
+    assert.equal((await recordLines(page)).length, 2);
+    assert.match(await kept(page), /^1 cycle kept in this browser since /);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    await server.stop();
+  }
+});
+
 // The grey levels of a PGM image (P5, 8 bits).
 function greys(pgm) {
   const header = pgm.toString('latin1', 0, 64).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);

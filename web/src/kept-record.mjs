@@ -2,7 +2,7 @@
 // the program wrote it, with the page's run it came from: the day's cycles outlive a
 // reload, a tab the browser closed, a phone restarted. Storage that the browser refuses
 // (site data blocked, some private modes) or that is full leaves the page working in
-// memory; `problem` says which.
+// memory (the panel's record); `problem` says which.
 
 const prefix = 'testg.record.';
 const sinceKey = `${prefix}since`;
@@ -56,7 +56,7 @@ export class KeptRecord {
     }
   }
 
-  // The kept lines, oldest first.
+  // The lines in storage, oldest first.
   get lines() {
     return this.#lines;
   }
@@ -76,14 +76,14 @@ export class KeptRecord {
   }
 
   /**
-   * Keeps one line of the record (its text without the line end) of the page's `run`.
-   * In memory always; in storage unless the browser refuses it. False when not stored.
+   * Stores one line of the record (its text without the line end) of the page's `run`.
+   * False when the browser refused it or is full: the line is then only in the page's
+   * memory, with the rest of its record.
    * @param {number} run
    * @param {string} line
    * @param {Date} [now]
    */
   keep(run, line, now = new Date()) {
-    this.#lines.push({ run, line });
     if (this.#storage === null) return false;
     try {
       if (this.#since === null) {
@@ -92,6 +92,7 @@ export class KeptRecord {
       }
       this.#storage.setItem(`${prefix}${this.#next}`, `${run} ${line}`);
       this.#next++;
+      this.#lines.push({ run, line });
       this.problem = null;
       return true;
     } catch (error) {

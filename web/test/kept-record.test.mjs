@@ -69,13 +69,13 @@ test('clearing drops every kept line and the time, and nothing of other pages', 
   assert.deepEqual(new KeptRecord(() => storage).lines, [{ run: 1, line: line(3) }]);
 });
 
-test('storage refused or full: the lines stay in memory and the problem is said; freed, storing resumes', () => {
+test('storage refused or full: the line is not counted as kept and the problem is said; freed, storing resumes', () => {
   const refused = new KeptRecord(() => {
     throw new DOMException('The operation is insecure.', 'SecurityError');
   });
   assert.equal(refused.problem, 'refused');
   assert.equal(refused.keep(1, line(1)), false);
-  assert.deepEqual([refused.count, refused.problem], [1, 'refused']);
+  assert.deepEqual([refused.count, refused.problem], [0, 'refused']);
 
   const storage = new MemoryStorage(200);
   const kept = new KeptRecord(() => storage);
@@ -83,10 +83,13 @@ test('storage refused or full: the lines stay in memory and the problem is said;
   const big = `{"cycle":2,"pad":"${'x'.repeat(300)}"}`;
   assert.equal(kept.keep(1, big), false);
   assert.equal(kept.problem, 'full');
-  assert.deepEqual(kept.lines.map((l) => l.line), [line(1), big]);
+  assert.deepEqual(kept.lines.map((l) => l.line), [line(1)]);
   storage.room = Infinity;
   assert.equal(kept.keep(1, line(3)), true);
   assert.equal(kept.problem, null);
+  // What a page opened later finds: the lines that were stored, and the count says so.
+  assert.deepEqual(new KeptRecord(() => storage).lines.map((l) => l.line), [line(1), line(3)]);
+  assert.equal(kept.count, 2);
 });
 
 test('items that are not lines of this page are passed over', () => {
