@@ -48,27 +48,35 @@ void appendReal(std::string& text, double value) {
   std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
                   exponentText.data() + exponentText.size(), exponent);
 
-  std::string plain;
-  if (negative) plain += '-';
+  // The plain form's length, known before it is written: most reals of a line take it.
   const std::string_view all(digits.data(), n);
+  const std::size_t sign = negative ? 1 : 0;
+  const auto whole = static_cast<std::size_t>(exponent < 0 ? 0 : exponent + 1);  // digits before the point
+  std::size_t plainSize = 0;
   if (exponent < 0) {
-    plain += "0.";
-    plain.append(static_cast<std::size_t>(-exponent - 1), '0');
-    plain += all;
-  } else if (static_cast<std::size_t>(exponent) + 1 >= n) {
-    plain += all;
-    plain.append(static_cast<std::size_t>(exponent) + 1 - n, '0');
-    plain += ".0";
+    plainSize = sign + 2 + static_cast<std::size_t>(-exponent - 1) + n;
+  } else if (whole >= n) {
+    plainSize = sign + whole + 2;
   } else {
-    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-    plain += all.substr(0, whole);
-    plain += '.';
-    plain += all.substr(whole);
+    plainSize = sign + n + 1;
   }
-  if (plain.size() <= exponentForm.size()) {
-    text += plain;
-  } else {
+  if (plainSize > exponentForm.size()) {
     text += exponentForm;
+    return;
+  }
+  if (negative) text += '-';
+  if (exponent < 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-exponent - 1), '0');
+    text += all;
+  } else if (whole >= n) {
+    text += all;
+    text.append(whole - n, '0');
+    text += ".0";
+  } else {
+    text += all.substr(0, whole);
+    text += '.';
+    text += all.substr(whole);
   }
 }
 
