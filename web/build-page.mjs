@@ -32,7 +32,7 @@ function terminalEmulator() {
 // by `import { a, b } from './x.mjs';` lines, and export by `export` before a declaration.
 const modules = ['wasi.mjs', 'runner.mjs', 'line-editor.mjs', 'held-line.mjs', 'pasted-lines.mjs', 'save.mjs',
   'transcript.mjs', 'screen-lines.mjs', 'console.mjs', 'words.mjs', 'dom.mjs', 'layout.mjs', 'hint.mjs', 'paste-panel.mjs',
-  'record.mjs', 'kept-record.mjs', 'strip-plot.mjs', 'results-panel.mjs', 'site.mjs', 'run.mjs', 'hooks.mjs', 'page.mjs'];
+  'record.mjs', 'kept-record.mjs', 'strip-plot.mjs', 'results-panel.mjs', 'site.mjs', 'run.mjs', 'hooks.mjs', 'help.mjs', 'page.mjs'];
 function pageModules() {
   const parts = [];
   const exportsOf = new Map();

@@ -318,7 +318,7 @@ test('printed after a cycle: one light A4 page with the title, the sample, the p
       'observations', 'step 1 (n = 6)', 'Corrected estimate, from the purged sample: 10.010000000000000', '1.224744871391592E-002 (n = 5)']) {
       assert.ok(text.includes(shown), `the report shows ${shown}`);
     }
-    for (const hidden of ['DIGITARE', 'Save record', 'kept in this browser', 'New run']) {
+    for (const hidden of ['DIGITARE', 'Save results', 'kept in this browser', 'New run']) {
       assert.ok(!text.includes(hidden), `the report leaves out ${hidden}`);
     }
     // A light page: almost all of it near white, dark ink on a small part only.

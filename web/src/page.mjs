@@ -13,6 +13,7 @@ import { ResultsPanel } from './results-panel.mjs';
 import { Runs } from './run.mjs';
 import { installSite } from './site.mjs';
 import { installHooks } from './hooks.mjs';
+import { installHelp } from './help.mjs';
 
 // Filled in when the page is built: the terminal emulator; and by the page's loader:
 // window.testgModule, the module being compiled (a Promise of a WebAssembly.Module).
@@ -39,6 +40,10 @@ const toResultsButton = element('to-results');
 const help = element('help');
 /** @type {HTMLInputElement} */
 const screenReader = element('screen-reader');
+/** @type {HTMLButtonElement} */
+const recallButton = element('recall');
+// A touch screen: its on-screen keyboard has no Up key to bring a line back.
+const touch = window.matchMedia('(pointer: coarse)');
 
 function putWords() {
   document.documentElement.lang = words.lang;
@@ -49,7 +54,8 @@ function putWords() {
   /** @type {[HTMLButtonElement, string, string][]} */
   const labels = [[newRunButton, words.newRun, words.newRunTitle],
     [tryAgainButton, words.tryAgain, words.tryAgainTitle], [pasteButton, words.paste, words.pasteTitle],
-    [saveButton, words.save, words.saveTitle], [toResultsButton, words.toResults, words.toResultsTitle]];
+    [saveButton, words.save, words.saveTitle], [toResultsButton, words.toResults, words.toResultsTitle],
+    [recallButton, words.recall, '']];
   for (const [button, label, title] of labels) {
     button.textContent = label;
     button.title = title;
@@ -68,7 +74,8 @@ putWords();
 // xterm.js measures it (32 of them in a span, in whole pixels): a change of font once it
 // is open would measure and draw every row again before the first prompt.
 const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
-const first = (() => {
+/** @returns {ReturnType<typeof firstLayout>} */
+const measureFirst = () => {
   const style = getComputedStyle(box);
   const side = (/** @type {string} */ value) => parseFloat(value) || 0;
   const glyphs = document.createElement('span');
@@ -87,9 +94,18 @@ const first = (() => {
   });
   glyphs.remove();
   return layout;
-})();
-/** The header's and the hint's heights where the terminal was last fitted. @type {Map<Element, number>} */
-const fittedHeights = new Map([header, element('hint')].map((e) => [e, e.getBoundingClientRect().height]));
+};
+// Where the text is smaller than 12 px, a note says once, above the terminal, that the
+// page zooms; it goes at the first key. The terminal is measured with it in place.
+const zoomNote = element('zoom-note');
+let first = measureFirst();
+if (first.layout.fontSize < 12) {
+  zoomNote.textContent = words.zoom;
+  zoomNote.hidden = false;
+  first = measureFirst();
+}
+/** The heights above the terminal where it was last fitted. @type {Map<Element, number>} */
+const fittedHeights = new Map([header, element('hint'), zoomNote].map((e) => [e, e.getBoundingClientRect().height]));
 const terminal = new Terminal({
   cols: first.layout.cols,
   rows: first.layout.rows,
@@ -141,6 +157,7 @@ const resized = new ResizeObserver((entries) => {
 });
 resized.observe(header);
 resized.observe(element('hint'));
+resized.observe(zoomNote);
 terminal.onCursorMove(() => keepCursorInView(terminal, box));
 // A tap anywhere on the terminal focuses it, which brings up an on-screen keyboard.
 box.addEventListener('click', () => terminal.focus());
@@ -167,9 +184,12 @@ const runs = new Runs({
   changed: setControls,
   ending: () => pastePanel.close(),
   cleared: () => fitTerminal(terminal, box, { columnsFree: true }),
+  touch: touch.matches,
 });
 
 function setControls() {
+  recallButton.hidden = !touch.matches || runs.recallable === null;
+  recallButton.title = runs.recallable === null ? '' : words.recallTitle(runs.recallable);
   newRunButton.disabled = !runs.idle;
   saveButton.disabled = !runs.idle || runs.transcript === null;
   pasteButton.disabled = !runs.running;
@@ -191,11 +211,16 @@ terminalScreen.addEventListener('paste', (event) => {
   event.stopImmediatePropagation();
   pastePanel.pasted(event.clipboardData?.getData('text/plain') ?? '');
 }, true);
-terminal.onData((data) => runs.key(data));
+terminal.onData((data) => {
+  zoomNote.hidden = true;
+  runs.key(data);
+});
 
 pasteButton.addEventListener('click', () => pastePanel.open());
 newRunButton.addEventListener('click', () => runs.start());
 tryAgainButton.addEventListener('click', () => runs.tryAgain());
+recallButton.addEventListener('click', () => runs.recall());
+zoomNote.addEventListener('click', () => { zoomNote.hidden = true; });
 saveButton.addEventListener('click', () => runs.save());
 screenReader.addEventListener('change', () => {
   terminal.options.screenReaderMode = screenReader.checked;
@@ -207,5 +232,6 @@ installSite({
   busy: () => runs.running && (runs.session?.lines.length ?? 0) > 0,
 });
 
+installHelp(help, header, words);
 installHooks({ terminal, runs, results, module });
 runs.start();

@@ -24,6 +24,8 @@ const defaultColour = '\x1b[39m';
  *   where the line shows it cut
  * @property {() => void} changed the runs' state changed (the page's controls follow it)
  * @property {() => void} ending a run is ending: what it alone used closes
+ * @property {boolean} [touch] a touch screen, whose keyboard has no Up key (its Recall brings
+ *   a line back)
  * @property {() => void} [cleared] the screen was cleared for a new run, before its
  *   console is made: the terminal may take other columns then
  */
@@ -44,6 +46,8 @@ export class Runs {
   #ended = 0;
   // Whether a try again's status has given way to the run's own.
   #retold = false;
+  /** @type {string | null} the line that failed, while a try again waits at its prompt */
+  #recallable = null;
   /**
    * Each run's io, as its host gives it to the program: a test hook may watch it.
    * @type {(io: RunnerIo) => RunnerIo}
@@ -74,6 +78,20 @@ export class Runs {
 
   get retry() {
     return this.#retry;
+  }
+
+  // The line that ended the run tried again, from when the accepted lines are typed in
+  // again until a line is sent at its prompt: a key can bring it back there (Up), and
+  // so can the page's Recall, for a screen with no Up key.
+  get recallable() {
+    return this.#recallable;
+  }
+
+  // The line that failed, put back at the prompt for editing: what was typed there goes.
+  recall() {
+    if (this.#recallable === null) return;
+    this.input(`\x15${this.#recallable}`);
+    this.#place.terminal.focus();
   }
 
   get lastStatus() {
@@ -145,7 +163,9 @@ export class Runs {
         // The first line typed after those typed in again: the status is the run's own again.
         if (replay !== null && !this.#retold && session.lines.length >= replay.lines.length) {
           this.#retold = true;
+          this.#recallable = null;
           this.#place.status(words.running);
+          this.#place.changed();
         }
       },
       recall: replay?.failed ?? null,
@@ -153,11 +173,13 @@ export class Runs {
     this.#transcript = transcript;
     this.#session = session;
     this.#retold = false;
+    this.#recallable = replay?.failed ?? null;
     this.#phase = 'running';
     this.#retry = null;
     this.#started++;
     this.#place.changed();
-    if (replay) this.#place.status(words.retrying(replay.failed), words.retrying(replay.failed, true));
+    const touch = this.#place.touch ?? false;
+    if (replay) this.#place.status(words.retrying(replay.failed, false, touch), words.retrying(replay.failed, true, touch));
     else this.#place.status(words.running);
     terminal.focus();
     if (replay) session.input(replay.lines.map((line) => `${line}\n`).join(''));
@@ -183,6 +205,7 @@ export class Runs {
     }
     session.discardInput();
     results.runEnded();
+    this.#recallable = null;
     this.#phase = 'ended';
     this.#place.ending();
     hint.clear();

@@ -36,12 +36,15 @@ const pageEnglish = {
     `--- ${status === null ? 'interrupted (Ctrl-C)' : `exit status ${status}`}: ${retry ? 'R try again, ' : ''}Enter new run, S save ---`,
   // `whole`: the line quoted whole (for the status's title), not cut.
   failed: (/** @type {string} */ line, whole = false) => `the line "${cut(line, whole)}" could not be read: Try again types the accepted lines in again`,
-  retrying: (/** @type {string} */ line, whole = false) => `accepted lines typed in again; the line that failed was "${cut(line, whole)}" (Up brings it back)`,
+  retrying: (/** @type {string} */ line, whole = false, touch = false) => `accepted lines typed in again; the line that failed was "${cut(line, whole)}" (${touch ? 'Recall' : 'Up'} brings it back)`,
   newRun: 'New run', newRunTitle: 'A new run (Enter, once the run has ended)',
   tryAgain: 'Try again', tryAgainTitle: 'A new run with the accepted lines typed in again (R)',
   paste: 'Paste a column', pasteTitle: 'Paste a column of values, to be typed one line at a time',
-  save: 'Save', saveTitle: 'Save the session as text (S, once the run has ended)',
+  save: 'Save session', saveTitle: 'Save the session as text, as the screen shows it (S, once the run has ended)',
   help: 'Help', screenReader: 'Screen reader', results: 'Results',
+  helpClose: 'Close', helpCloseTitle: 'Close the help (Esc, or a tap outside it)',
+  recall: 'Recall the line', recallTitle: (/** @type {string} */ line) => `Put "${line}", the line that failed, back at the prompt to correct it`,
+  zoom: 'The text is small: spread two fingers on the screen to zoom in; the page fits itself again.',
   toResults: 'Results ↓', toResultsTitle: 'The results of the last cycle, below the terminal',
   holds: {
     sign: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": a sign followed by a blank or another sign is read as ${h.reads}, with no warning. Write the sign next to the digits (${h.meant}). Enter again sends the line as typed.`,
@@ -75,11 +78,11 @@ before, Ctrl-U erases the line. <b>Ctrl-D</b> at the start of a line is the end 
 <b>Ctrl-C</b> interrupts the run. Tab moves to the page's controls.</p>
 <p><b>Paste</b>: Ctrl+V (Cmd+V), the context menu or a long press paste into the terminal; "Paste a column" shows the
 lines first and can turn decimal commas into points.</p>
-<p><b>Saving</b>: Save keeps the session as text. The results panel saves the record of every cycle: as JSON Lines,
+<p><b>Saving</b>: "Save session" keeps the session as text, as the screen shows it. The results panel saves the record of every cycle: as JSON Lines,
 the program's own record; as CSV, for a spreadsheet in English (commas between fields, decimal points); as Italian CSV,
 for a spreadsheet in Italian (semicolons, decimal commas), which opens it in columns.</p>
 <p><b>A typo</b> (a value that cannot be read) ends the run with its report. "Try again" starts a new run with the
-accepted lines typed in again: go on from the line that failed.</p>
+accepted lines typed in again: go on from the line that failed, which Up brings back to be corrected ("Recall the line" on a touch screen).</p>
 <p><b>The results</b> (in Italian): M is the mean, VAR the variance, E.Q.M. the root-mean-square error of one observation,
 E.Q.M.M. that of the mean. The level is the probability of flagging a gross error where there is none.</p>
 <p><b>Kept and printed</b>: every completed cycle stays in this browser (a reload or a closed tab loses nothing) until
@@ -109,12 +112,15 @@ const pageItalian = {
   endLine: (status, retry) =>
     `--- ${status === null ? 'interrotta (Ctrl-C)' : `stato d'uscita ${status}`}: ${retry ? 'R riprova, ' : ''}Invio nuova, S salva ---`,
   failed: (line, whole = false) => `la riga «${cut(line, whole)}» non è stata letta: «Riprova» ridigita le righe accettate prima`,
-  retrying: (line, whole = false) => `righe accettate ridigitate; la riga non letta era «${cut(line, whole)}» (Freccia su la richiama)`,
+  retrying: (line, whole = false, touch = false) => `righe accettate ridigitate; la riga non letta era «${cut(line, whole)}» (${touch ? '«Richiama la riga»' : 'Freccia su'} la richiama)`,
   newRun: 'Nuova', newRunTitle: 'Una nuova esecuzione (Invio, a esecuzione finita)',
   tryAgain: 'Riprova', tryAgainTitle: 'Una nuova esecuzione con le righe accettate già digitate (R)',
   paste: 'Incolla colonna', pasteTitle: 'Incollare una colonna di valori, da digitare una riga per volta',
-  save: 'Salva', saveTitle: 'Salvare la sessione come testo (S, a esecuzione finita)',
+  save: 'Salva sessione', saveTitle: 'Salvare la sessione come testo, come appare sullo schermo (S, a esecuzione finita)',
   help: 'Aiuto', screenReader: 'Lettore di schermo', results: 'Risultati',
+  helpClose: 'Chiudi', helpCloseTitle: "Chiudere l'aiuto (Esc, o un tocco fuori)",
+  recall: 'Richiama la riga', recallTitle: (line) => `Rimettere «${line}», la riga non letta, al prompt per correggerla`,
+  zoom: 'Il testo è piccolo: allargare due dita sullo schermo per ingrandire; la pagina si riadatta.',
   toResults: 'Risultati ↓', toResultsTitle: "I risultati dell'ultimo ciclo, sotto il terminale",
   holds: {
     sign: (h) => `«${h.text}»: un segno seguito da uno spazio o da un altro segno è letto come ${h.reads}, senza avviso. Scrivere il segno attaccato alle cifre (${h.meant}). Invio di nuovo invia la riga così com'è.`,
@@ -148,11 +154,11 @@ già digitate, Ctrl-U cancella la riga. <b>Ctrl-D</b> a inizio riga è la fine d
 <b>Ctrl-C</b> interrompe l'esecuzione. Tab porta ai comandi della pagina.</p>
 <p><b>Incollare</b>: Ctrl+V (Cmd+V), il menu del tasto destro o un tocco prolungato incollano nel terminale; «Incolla colonna»
 mostra prima le righe e può trasformare le virgole decimali in punti.</p>
-<p><b>Salvare</b>: «Salva» conserva la sessione come testo. Il pannello dei risultati salva la registrazione di ogni ciclo:
+<p><b>Salvare</b>: «Salva sessione» conserva la sessione come testo, come appare sullo schermo. Il pannello dei risultati salva la registrazione di ogni ciclo:
 in JSON Lines, quella del programma; in CSV, per un foglio di calcolo in inglese (virgole tra i campi, punti decimali);
 in CSV italiano, per un foglio di calcolo in italiano (punti e virgola, virgole decimali), che lo apre in colonne.</p>
 <p><b>Un errore di battitura</b> (un valore che non si legge) termina l'esecuzione con il suo messaggio. «Riprova» apre una nuova
-esecuzione con le righe già accettate ridigitate: si riprende dalla riga sbagliata.</p>
+esecuzione con le righe già accettate ridigitate: si riprende dalla riga sbagliata, che Freccia su richiama per correggerla («Richiama la riga» su uno schermo tattile).</p>
 <p><b>I risultati</b>: M è la media, VAR la varianza, E.Q.M. l'errore quadratico medio di una osservazione, E.Q.M.M.
 quello della media. Il livello è la probabilità di segnalare un errore grossolano dove non c'è.</p>
 <p><b>Cicli conservati e stampa</b>: ogni ciclo completato resta in questo browser (ricaricare o chiudere la scheda non
@@ -199,10 +205,10 @@ const panelEnglish = {
   firstTest: 'Whole sample, both levels:',
   reaches: (/** @type {string} */ level, /** @type {string} */ critical, /** @type {boolean} */ reached) => `G_crit ${level} = ${critical} ${reached ? '(reached)' : '(not reached)'}`,
   noSpread: 'Whole sample without spread (E.Q.M. = 0): nothing to test.',
-  saveJson: 'Save record (JSON Lines)',
-  saveCsv: 'Save record (CSV)',
+  saveJson: 'Save results (JSON Lines)',
+  saveCsv: 'Save results (CSV)',
   saveCsvTitle: 'for a spreadsheet in English (commas between fields, decimal points)',
-  saveCsvItalian: 'Save record (Italian CSV)',
+  saveCsvItalian: 'Save results (Italian CSV)',
   saveCsvItalianTitle: 'for a spreadsheet in Italian (semicolons between fields, decimal commas)',
   saveTitle: 'every cycle completed in this page',
   kept: (/** @type {number} */ n, /** @type {string} */ since) => `${n === 1 ? '1 cycle' : `${n} cycles`} kept in this browser since ${since}.`,
