@@ -296,7 +296,7 @@ test('the page speaks Italian to an Italian browser and English to any other', {
     assert.equal(lines.at(-1), ended, language);
     // Controls that cannot act are disabled; every label is on one line.
     const controls = await page.evaluate(() => [...document.querySelectorAll('header button, header summary')]
-      .filter((b) => !b.hidden).map((b) => ({ id: b.id || 'help', disabled: b.disabled ?? false, height: b.getBoundingClientRect().height })));
+      .filter((b) => !b.hidden && b.closest('#help > div') === null).map((b) => ({ id: b.id || 'help', disabled: b.disabled ?? false, height: b.getBoundingClientRect().height })));
     assert.deepEqual(controls.filter((c) => c.id === 'paste-column').map((c) => c.disabled), [true], 'paste with no run');
     const heights = new Set(controls.map((c) => Math.round(c.height)));
     assert.equal(heights.size, 1, `${language}: labels on one line (${JSON.stringify(controls)})`);

@@ -17,7 +17,9 @@
 
 export const largestFont = 15;
 export const smallestFont = 7;
-export const fewestRows = 6;
+// At the least, a prompt of two lines and the line typed: where an on-screen keyboard leaves
+// less room than that, the terminal goes under it.
+export const fewestRows = 3;
 export const terminalColumns = 80;
 export const narrowColumns = 60;
 // Under this size at 80 columns, the terminal takes the narrow columns.

@@ -76,7 +76,7 @@ test('a proposal never goes back to a size found too wide, and shrinks a screen 
 });
 
 test('few rows where the screen is short, and nothing proposed from a screen not yet laid out', () => {
-  const short = measured({ width: 836, visibleHeight: 120, fontSize: 10 });
+  const short = measured({ width: 836, visibleHeight: 60, fontSize: 10 });
   assert.equal(proposeLayout(short).rows, fewestRows);
   assert.equal(proposeLayout({ ...short, top: 200 }).minHeight, 0);
   const unlaid = proposeLayout({ ...short, screenWidth: 0, screenHeight: 0 });
