@@ -72,10 +72,21 @@ async function typeLines(page, steps) {
   }
 }
 
-test('the site is installable: Chromium finds nothing missing', { skip }, async () => {
-  const server = await serveFolder(siteCopy('installable'));
-  const { browser, close } = await launch();
+// The site served from a copy of its own (siteCopy) to a browser of the test's own, on
+// `profile` when given; both stopped after `body`.
+async function withSite(name, body, { profile = '' } = {}) {
+  const server = await serveFolder(siteCopy(name));
+  const { browser, close } = await launch({ profile });
   try {
+    await body(browser, server);
+  } finally {
+    await close();
+    await server.stop();
+  }
+}
+
+test('the site is installable: Chromium finds nothing missing', { skip }, async () => {
+  await withSite('installable', async (browser, server) => {
     const { page, errors } = await open(browser, server.url);
     await installed(page);
     const session = await page.createCDPSession();
@@ -87,16 +98,11 @@ test('the site is installable: Chromium finds nothing missing', { skip }, async 
     assert.equal(parsed.display, 'standalone');
     assert.deepEqual(parsed.icons.map((i) => `${i.sizes} ${i.purpose}`), ['192x192 any', '512x512 any', '512x512 maskable']);
     assert.deepEqual(errors, []);
-  } finally {
-    await close();
-    await server.stop();
-  }
+  });
 });
 
 test('a new build on the host is offered, not taken under the run in progress, and taken on reload', { skip }, async () => {
-  const server = await serveFolder(siteCopy('first'));
-  const { browser, close } = await launch();
-  try {
+  await withSite('first', async (browser, server) => {
     const { page } = await open(browser, server.url);
     await installed(page);
     const first = await build(page);
@@ -127,10 +133,7 @@ test('a new build on the host is offered, not taken under the run in progress, a
     assert.equal(await build(page), secondBuild);
     await waitForPrompt(page, sizePrompt);
     assert.equal(await page.$eval('#update', (e) => e.hidden), true);
-  } finally {
-    await close();
-    await server.stop();
-  }
+  });
 });
 
 test('the page reaches nothing outside its folder: another origin is refused by its policy', { skip }, async () => {
@@ -232,13 +235,11 @@ test('the cycles are kept across a reload and a browser closed and opened again 
 });
 
 test('a browser that refuses the page its storage: the page runs, keeps the record in memory and says so', { skip }, async () => {
-  const server = await serveFolder(siteCopy('refused'));
   // A profile whose settings block every site's data (cookies and storage alike).
   const profile = join(work, 'refusing');
   mkdirSync(join(profile, 'Default'), { recursive: true });
   writeFileSync(join(profile, 'Default', 'Preferences'), JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
-  const { browser, close } = await launch({ profile });
-  try {
+  await withSite('refused', async (browser, server) => {
     const { page, errors } = await open(browser, server.url);
     assert.equal(await page.evaluate(() => {
       try {
@@ -253,16 +254,11 @@ test('a browser that refuses the page its storage: the page runs, keeps the reco
     assert.equal(await page.$eval('#kept-cycles', (e) => e.classList.contains('problem')), true);
     assert.equal(await page.evaluate(() => window.testg.lastStatus), 0);
     assert.deepEqual(errors, []);
-  } finally {
-    await close();
-    await server.stop();
-  }
+  }, { profile });
 });
 
 test('a full storage: the cycle stays in memory, the page says so, and keeps the next once room is made', { skip }, async () => {
-  const server = await serveFolder(siteCopy('full'));
-  const { browser, close } = await launch();
-  try {
+  await withSite('full', async (browser, server) => {
     const { page, errors } = await open(browser, server.url);
     // Another use of the origin's storage fills it to the browser's quota, to the last
     // few characters: items of halving sizes until even a short one is refused.
@@ -289,10 +285,7 @@ test('a full storage: the cycle stays in memory, the page says so, and keeps the
     assert.equal((await recordLines(page)).length, 2);
     assert.match(await kept(page), /^1 cycle kept in this browser since /);
     assert.deepEqual(errors, []);
-  } finally {
-    await close();
-    await server.stop();
-  }
+  });
 });
 
 // The grey levels of a PGM image (P5, 8 bits).
@@ -303,9 +296,7 @@ function greys(pgm) {
 }
 
 test('printed after a cycle: one light A4 page with the title, the sample, the plot, the steps and the estimate, and nothing of the terminal', { skip }, async () => {
-  const server = await serveFolder(siteCopy('print'));
-  const { browser, close } = await launch();
-  try {
+  await withSite('print', async (browser, server) => {
     const { page } = await open(browser, server.url, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     await roadRun(page, 1);
     const pdf = join(work, 'report.pdf');
@@ -332,8 +323,5 @@ test('printed after a cycle: one light A4 page with the title, the sample, the p
       execFileSync('pdftoppm', ['-r', '110', '-png', pdf, join(screenshots, 'report')]);
       copyFileSync(pdf, join(screenshots, 'report.pdf'));
     }
-  } finally {
-    await close();
-    await server.stop();
-  }
+  });
 });

@@ -4,7 +4,7 @@
 // together; each of them lives in a module of its own.
 
 import { missingImports } from './runner.mjs';
-import { languageOf, pageWords, panelWords } from './words.mjs';
+import { languageOf, pageWords, panelWords, siteWords } from './words.mjs';
 import { element } from './dom.mjs';
 import { firstLayout, fitTerminal, keepCursorInView } from './layout.mjs';
 import { Hint } from './hint.mjs';
@@ -228,7 +228,7 @@ screenReader.addEventListener('change', () => {
 
 // The site's service worker and the offer of a new build (nothing for the one-file page).
 installSite({
-  language: navigator.language, before: element('hint'), shown: fitSoon,
+  words: siteWords[language], before: element('hint'), shown: fitSoon,
   busy: () => runs.running && (runs.session?.lines.length ?? 0) > 0,
 });
 

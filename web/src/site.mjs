@@ -4,23 +4,7 @@
 // fetched in the background and offered in a line under the header; it is taken only
 // when the operator asks, never under a run in progress.
 
-import { languageOf } from './words.mjs';
 import { html } from './dom.mjs';
-
-const words = {
-  it: {
-    ready: 'È pronta una nuova versione della pagina.',
-    reload: 'Ricarica',
-    reloadTitle: 'Passare alla nuova versione (la pagina si ricarica; i cicli conservati restano)',
-    busy: "Passare alla nuova versione ricarica la pagina: l'esecuzione in corso andrebbe persa (i cicli completati restano). Ricaricare ora?",
-  },
-  en: {
-    ready: 'A new version of the page is ready.',
-    reload: 'Reload',
-    reloadTitle: 'Go over to the new version (the page reloads; the cycles kept stay)',
-    busy: 'Going over to the new version reloads the page: the run in progress would be lost (completed cycles stay). Reload now?',
-  },
-};
 
 /** The build of this page's site, or null for the one-file page. */
 export function siteBuild() {
@@ -29,13 +13,12 @@ export function siteBuild() {
 
 /**
  * Registers the service worker and offers its updates, where the page is the site.
- * @param {{ language: string | undefined, before: Element, busy: () => boolean, shown: () => void }} options
- *   `before`: the element the offer goes before; `busy`: a run is in progress with lines typed;
+ * @param {{ words: import('./words.mjs').SiteWords, before: Element, busy: () => boolean, shown: () => void }} options
+ *   `words`: the offer's, in the page's language; `before`: the element the offer goes before; `busy`: a run is in progress with lines typed;
  *   `shown`: the offer has come into view (the layout below it moves)
  * @returns {{ build: string | null, worker: Promise<ServiceWorkerRegistration | null>, offered: () => boolean }}
  */
-export function installSite({ language, before, busy, shown }) {
-  const w = words[languageOf(language)];
+export function installSite({ words: w, before, busy, shown }) {
   const build = siteBuild();
   let offered = false;
   const state = { build, worker: Promise.resolve(/** @type {ServiceWorkerRegistration | null} */ (null)), offered: () => offered };

@@ -276,3 +276,24 @@ const panelItalian = {
 
 /** @type {Record<'it' | 'en', PanelWords>} */
 export const panelWords = { it: panelItalian, en: panelEnglish };
+
+// The offer of a new build of the site (site.mjs).
+const siteEnglish = {
+  ready: 'A new version of the page is ready.',
+  reload: 'Reload',
+  reloadTitle: 'Go over to the new version (the page reloads; the cycles kept stay)',
+  busy: 'Going over to the new version reloads the page: the run in progress would be lost (completed cycles stay). Reload now?',
+};
+
+/** @typedef {typeof siteEnglish} SiteWords */
+
+/** @type {SiteWords} */
+const siteItalian = {
+  ready: 'È pronta una nuova versione della pagina.',
+  reload: 'Ricarica',
+  reloadTitle: 'Passare alla nuova versione (la pagina si ricarica; i cicli conservati restano)',
+  busy: "Passare alla nuova versione ricarica la pagina: l'esecuzione in corso andrebbe persa (i cicli completati restano). Ricaricare ora?",
+};
+
+/** @type {Record<'it' | 'en', SiteWords>} */
+export const siteWords = { it: siteItalian, en: siteEnglish };

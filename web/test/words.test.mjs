@@ -2,14 +2,14 @@
 // ends with short enough for the narrowest terminal the page makes.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { languageOf, pageWords, panelWords } from '../src/words.mjs';
+import { languageOf, pageWords, panelWords, siteWords } from '../src/words.mjs';
 
 test('the page speaks Italian to an Italian browser, English to any other, with the same words in both', () => {
   for (const [tag, language] of [['it', 'it'], ['it-IT', 'it'], ['IT-ch', 'it'], ['en-GB', 'en'], ['de', 'en'],
     ['', 'en'], [undefined, 'en'], ['ita', 'en']]) {
     assert.equal(languageOf(tag), language, String(tag));
   }
-  for (const words of [pageWords, panelWords]) {
+  for (const words of [pageWords, panelWords, siteWords]) {
     assert.equal(Object.keys(words.it).join(), Object.keys(words.en).join());
     assert.equal(Object.keys(words.it.holds ?? {}).join(), Object.keys(words.en.holds ?? {}).join());
   }
