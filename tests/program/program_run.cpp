@@ -64,6 +64,12 @@ void execProgram(std::span<const std::string> arguments) {
   ::_exit(127);
 }
 
+std::string golden(const std::string& name, const char* suffix) {
+  std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name << suffix;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string crlf(std::string_view text) {
   std::string result;
   for (char c : text) {

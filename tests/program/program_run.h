@@ -42,6 +42,9 @@ std::string tempPath(const char* tag);
 // The whole content of a file, byte for byte.
 std::string readFile(const std::string& path);
 
+// A file of the golden session NAME: its ".in", ".out", ".err" or ".status".
+std::string golden(const std::string& name, const char* suffix);
+
 // The text with every "\n" turned into the console's line end "\r\n".
 std::string crlf(std::string_view text);
 

@@ -34,12 +34,6 @@
 namespace testg::testing {
 namespace {
 
-std::string golden(const std::string& name, const char* suffix) {
-  std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name << suffix;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The road's cycle without its closing answer.
 std::string roadCycle() {
   const std::string input = golden("road", ".in");

@@ -29,12 +29,6 @@ namespace {
 
 using console::MemoryPort;
 
-std::string golden(const std::string& name, const char* suffix) {
-  std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name << suffix;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::size_t start = 0;

@@ -13,12 +13,6 @@
 namespace testg::testing {
 namespace {
 
-std::string golden(const std::string& name, const char* suffix) {
-  std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name << suffix;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class Session : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Session, MatchesGoldenBytes) {
