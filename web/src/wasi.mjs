@@ -301,39 +301,32 @@ export function createWasi(io) {
     return errno.success;
   }
 
-  // The command line is io.args, and the environment io.env.
-  /** @type {(countOut: number, sizeOut: number) => number} */
-  function args_sizes_get(countOut, sizeOut) {
-    view().setUint32(countOut, args.length, true);
-    view().setUint32(sizeOut, args.reduce((n, a) => n + a.length, 0), true);
+  // The command line is io.args, and the environment io.env: each a list of NUL-ended
+  // strings, given as their count and size, then as pointers into one buffer.
+  /** @type {(list: Uint8Array[], countOut: number, sizeOut: number) => number} */
+  function sizesOf(list, countOut, sizeOut) {
+    view().setUint32(countOut, list.length, true);
+    view().setUint32(sizeOut, list.reduce((n, s) => n + s.length, 0), true);
     return errno.success;
   }
+  /** @type {(list: Uint8Array[], pointersOut: number, buffer: number) => number} */
+  function copyOf(list, pointersOut, buffer) {
+    let at = buffer;
+    list.forEach((s, i) => {
+      view().setUint32(pointersOut + 4 * i, at, true);
+      bytes(at, s.length).set(s);
+      at += s.length;
+    });
+    return errno.success;
+  }
+  /** @type {(countOut: number, sizeOut: number) => number} */
+  const args_sizes_get = (countOut, sizeOut) => sizesOf(args, countOut, sizeOut);
   /** @type {(argvOut: number, argvBuffer: number) => number} */
-  function args_get(argvOut, argvBuffer) {
-    let at = argvBuffer;
-    args.forEach((arg, i) => {
-      view().setUint32(argvOut + 4 * i, at, true);
-      bytes(at, arg.length).set(arg);
-      at += arg.length;
-    });
-    return errno.success;
-  }
+  const args_get = (argvOut, argvBuffer) => copyOf(args, argvOut, argvBuffer);
   /** @type {(countOut: number, sizeOut: number) => number} */
-  function environ_sizes_get(countOut, sizeOut) {
-    view().setUint32(countOut, environment.length, true);
-    view().setUint32(sizeOut, environment.reduce((n, e) => n + e.length, 0), true);
-    return errno.success;
-  }
+  const environ_sizes_get = (countOut, sizeOut) => sizesOf(environment, countOut, sizeOut);
   /** @type {(environOut: number, environBuffer: number) => number} */
-  function environ_get(environOut, environBuffer) {
-    let at = environBuffer;
-    environment.forEach((entry, i) => {
-      view().setUint32(environOut + 4 * i, at, true);
-      bytes(at, entry.length).set(entry);
-      at += entry.length;
-    });
-    return errno.success;
-  }
+  const environ_get = (environOut, environBuffer) => copyOf(environment, environOut, environBuffer);
 
   return {
     imports: {
