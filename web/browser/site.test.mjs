@@ -111,7 +111,9 @@ test('a new build on the host is offered, not taken under the run in progress, a
     // A run in progress: the size typed.
     await typeLines(page, [[sizePrompt, ['6']]]);
     await waitForPrompt(page, observationPrompt);
-    await page.evaluate(() => navigator.serviceWorker.ready.then((r) => r.update()));
+    // The network back after a while without it: the page open all along looks for a new build.
+    await page.setOfflineMode(true);
+    await page.setOfflineMode(false);
     await page.waitForSelector('#update:not([hidden])', { visible: true, timeout: 10000 });
     // Offered, and the page still the first build, its run still reading.
     assert.equal(await build(page), first);

@@ -61,6 +61,15 @@ export function installSite({ words: w, before, busy, shown }) {
     };
     watch(registration.waiting ?? registration.installing);
     registration.addEventListener('updatefound', () => watch(registration.installing));
+    // The browser looks for a new build when the page is opened; a page kept open all day
+    // looks again when the network comes back and when it comes back into view.
+    const look = () => {
+      if (navigator.onLine) registration.update().catch(() => {});
+    };
+    window.addEventListener('online', look);
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'visible') look();
+    });
     return registration;
   }, () => null);
   return state;
