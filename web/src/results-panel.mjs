@@ -19,17 +19,19 @@ export const recordArguments = ['--record', `${recordDirectory}/testg.jsonl`];
 /** @typedef {import('./words.mjs').PanelWords} Words */
 
 /**
- * The table of the steps, one column per step, numbers as the screen prints them: the
- * screen's fields are long, and a test has few steps.
+ * The table of the steps `from` to `to` (0-based, `to` not included), one column per
+ * step, numbers as the screen prints them: the screen's fields are long, and a test has
+ * few steps.
  * @param {import('./record.mjs').Cycle} cycle
  * @param {Words} w
  */
-export function stepTable(cycle, w) {
+export function stepTable(cycle, w, from = 0, to = cycle.steps.length) {
   const table = html('table', { class: 'steps' });
   const [stepWord, ...quantities] = w.columns;
+  const steps = cycle.steps.slice(from, to);
   const head = html('tr');
   head.append(html('th', { scope: 'col' }, stepWord));
-  cycle.steps.forEach((step, i) => head.append(html('th', { scope: 'col', class: step.flagged ? 'flagged' : '' }, String(i + 1))));
+  steps.forEach((step, i) => head.append(html('th', { scope: 'col', class: step.flagged ? 'flagged' : '' }, String(from + i + 1))));
   const thead = html('thead');
   thead.append(head);
   const body = html('tbody');
@@ -46,11 +48,58 @@ export function stepTable(cycle, w) {
   quantities.forEach((name, q) => {
     const tr = html('tr');
     tr.append(html('th', { scope: 'row' }, name));
-    for (const step of cycle.steps) tr.append(html('td', step.flagged ? { class: 'flagged' } : {}, cells[q](step)));
+    for (const step of steps) tr.append(html('td', step.flagged ? { class: 'flagged' } : {}, cells[q](step)));
     body.append(tr);
   });
   table.append(thead, body);
   return table;
+}
+
+/**
+ * The steps split into bands of consecutive steps, each as wide as `room` holds: the
+ * label column and then the steps' columns, of the widths given. A band has at least one
+ * step, however narrow the room.
+ * @param {number} label the width of the label column
+ * @param {number[]} columns the width of each step's column
+ * @param {number} room
+ * @returns {[number, number][]} each band's first step and the step after its last
+ */
+export function stepBands(label, columns, room) {
+  /** @type {[number, number][]} */
+  const bands = [];
+  let from = 0;
+  let used = label;
+  columns.forEach((width, i) => {
+    if (i > from && used + width > room) {
+      bands.push([from, i]);
+      from = i;
+      used = label;
+    }
+    used += width;
+  });
+  if (columns.length > 0) bands.push([from, columns.length]);
+  return bands;
+}
+
+/**
+ * Fills `box` with the table of the cycle's steps, in as many bands one below the other
+ * as its width needs: a column is never narrower than its longest number, so the table
+ * is measured whole at its natural widths and cut between steps.
+ * @param {HTMLElement} box
+ * @param {import('./record.mjs').Cycle} cycle
+ * @param {Words} w
+ */
+function fitSteps(box, cycle, w) {
+  const whole = stepTable(cycle, w);
+  whole.style.width = 'max-content';
+  box.replaceChildren(whole);
+  const room = box.clientWidth;
+  const [label, ...columns] = [...whole.rows[0].cells].map((c) => c.getBoundingClientRect().width);
+  whole.style.width = '';
+  // An empty room is a panel not laid out (hidden): the whole table, cut when it shows.
+  if (room === 0) return;
+  const bands = stepBands(label, columns, room);
+  if (bands.length > 1) box.replaceChildren(...bands.map(([from, to]) => stepTable(cycle, w, from, to)));
 }
 
 const encoder = new TextEncoder();
@@ -68,6 +117,13 @@ export class ResultsPanel {
   #keptText;
   #clear;
   #shown;
+  // The table of the last cycle's steps, cut again into bands when its box's width changes.
+  /** @type {HTMLElement | null} */
+  #tableBox = null;
+  /** @type {import('./record.mjs').Cycle | null} */
+  #tableCycle = null;
+  #tableWidth = -1;
+  #tableResized = new ResizeObserver(() => this.#fitTable());
 
   /**
    * @param {HTMLElement} section the panel's place in the page
@@ -134,9 +190,18 @@ export class ResultsPanel {
     if (!window.confirm(this.#words.clearConfirm(count))) return;
     this.#kept.clear();
     this.#store = new RecordStore();
+    this.#tableResized.disconnect();
+    this.#tableBox = null;
     this.#view.replaceChildren(html('p', { class: 'empty' }, this.#words.empty));
     for (const button of this.#saves) button.disabled = true;
     this.#showKept();
+  }
+
+  #fitTable() {
+    const box = this.#tableBox;
+    if (box === null || this.#tableCycle === null || !box.isConnected || box.clientWidth === this.#tableWidth) return;
+    fitSteps(box, this.#tableCycle, this.#words);
+    this.#tableWidth = box.clientWidth;
   }
 
   get store() {
@@ -202,7 +267,6 @@ export class ResultsPanel {
       }
     }
     const tableBox = html('div', { class: 'table-box' });
-    tableBox.append(stepTable(cycle, w));
     // The printed report's head: what, when, and the sample in the order typed.
     const report = html('div', { class: 'report' });
     report.append(html('h1', {}, w.report));
@@ -222,6 +286,12 @@ export class ResultsPanel {
       first,
       tableBox,
     );
+    this.#tableBox = tableBox;
+    this.#tableCycle = cycle;
+    this.#tableWidth = -1;
+    this.#tableResized.disconnect();
+    this.#tableResized.observe(tableBox);
+    this.#fitTable();
     for (const button of this.#saves) button.disabled = false;
   }
 }
