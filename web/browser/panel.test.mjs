@@ -119,3 +119,74 @@ test('seven equal readings and a far error: every stack inside its row, every do
     ' red: flagged, with the position as typed');
   assert.deepEqual(errors, []);
 });
+
+// The table of steps as one: each band's rows joined, row by row, to the first band's.
+const joinedBands = () => {
+  const bands = [...document.querySelectorAll('#results table.steps')];
+  const rows = bands.map((t) => [...t.rows].map((tr) => [...tr.cells].map((c) => c.textContent)));
+  return rows.reduce((all, band) => all.map((row, i) => [...row, ...band[i].slice(1)]));
+};
+
+test('a long purge: at every width the panel fits the window, every number whole and in sight, the table in bands that fill the panel', { skip }, async () => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { page, errors } = await openPage(browser, url, phone);
+  await until(page, () => window.testg?.reading(), 'the first read');
+  // Sixteen readings, seven of them flagged one by one: eight steps, numbers of 24 columns.
+  const readings = ['100.001', '100.002', '100.0015', '100.0012', '100.0018', '100.0011', '100.0016', '100.0013',
+    '150.123456789', '80.987654321', '120.5', '100.0014', '-3000.25', '99.9', '100.1', '12345.6789'];
+  await typeLines(page, [String(readings.length), ...readings, '0.05']);
+  await until(page, () => document.querySelector('#results table.steps') !== null, 'the table of steps');
+  const cycle = await page.evaluate(() => window.testg.results.store.last.cycle);
+  assert.equal(cycle.steps.length, 8);
+  assert.equal(cycle.flagged.length, 7);
+  const expected = [
+    ['step', ...cycle.steps.map((_, i) => String(i + 1))],
+    ['M', ...cycle.steps.map((s) => s.summary.M.screen)],
+    ['candidate', ...cycle.steps.map((s) => (s.candidate === null ? 'none' : `#${s.candidate.position} ${s.candidate.screen}`))],
+    ['G_crit', ...cycle.steps.map((s) => s.critical.screen)],
+  ];
+  const sizes = [
+    phone, { width: 600, height: 900 }, { ...phone, width: 844, height: 390 },
+    { width: 1024, height: 768 }, { width: 1100, height: 800 }, { width: 1280, height: 900 },
+  ];
+  for (const size of sizes) {
+    await page.setViewport(size);
+    await settled(page);
+    const at = `at ${size.width}×${size.height}`;
+    const seen = await page.evaluate(() => {
+      const box = document.querySelector('#results .table-box');
+      // Text cut off: an element's content wider than its box, or the box outside the window.
+      const cut = [...document.querySelectorAll('#results th, #results td, #results .number')]
+        .filter((e) => {
+          const r = e.getBoundingClientRect();
+          return e.scrollWidth > e.clientWidth + 0.5 || r.left < -0.5 || r.right > window.innerWidth + 0.5;
+        })
+        .map((e) => e.textContent);
+      const bands = [...box.querySelectorAll('table.steps')].map((t) => ({
+        width: t.getBoundingClientRect().width,
+        columns: [...t.rows[0].cells].map((c) => c.getBoundingClientRect().width),
+        // Rows on more than one line: taller than the row of n, whose numbers are short.
+        wrapped: [...t.rows].filter((tr) => tr.getBoundingClientRect().height > t.rows[1].getBoundingClientRect().height + 0.5)
+          .map((tr) => tr.cells[0].textContent),
+      }));
+      return {
+        scrollWidth: document.documentElement.scrollWidth, innerWidth: window.innerWidth,
+        box: { client: box.clientWidth, scroll: box.scrollWidth }, cut, bands,
+      };
+    });
+    assert.ok(seen.scrollWidth <= seen.innerWidth, `${at} the page is ${seen.scrollWidth} px wide, the window ${seen.innerWidth} px`);
+    assert.deepEqual(seen.cut, [], `${at} text cut off`);
+    assert.ok(seen.box.scroll <= seen.box.client, `${at} the table's box scrolls (${seen.box.scroll} px in ${seen.box.client} px)`);
+    // A step's column fits the panel at each of these widths: no number wraps.
+    assert.deepEqual(seen.bands.flatMap((b) => b.wrapped), [], `${at} rows on two lines`);
+    // Each band as many steps as the panel holds: the next band's first step would not fit.
+    for (const [i, band] of seen.bands.slice(0, -1).entries()) {
+      const next = seen.bands[i + 1].columns[1];
+      assert.ok(band.width + next > seen.box.client,
+        `${at} band ${i + 1} (${band.width} px) leaves room for a step of ${next} px in ${seen.box.client} px`);
+    }
+    const table = await page.evaluate(joinedBands);
+    for (const row of expected) assert.deepEqual(table.find((r) => r[0] === row[0]), row, `${at} the row ${row[0]}`);
+  }
+  assert.deepEqual(errors, []);
+});

@@ -419,7 +419,9 @@ const drawing = (tab) => tab.evaluate(() => {
     const r = t.getBoundingClientRect();
     return { text: t.textContent, x: r.x + r.width / 2 };
   });
-  const table = [...document.querySelectorAll('#results table.steps tr')].map((tr) => [...tr.children].map((c) => c.textContent));
+  // The table of steps comes in bands of steps as the panel's width holds them: joined, row by row.
+  const bands = [...document.querySelectorAll('#results table.steps')].map((t) => [...t.rows].map((tr) => [...tr.cells].map((c) => c.textContent)));
+  const table = bands.reduce((all, band) => all.map((row, i) => [...row, ...band[i].slice(1)]));
   return { dots, labels, table };
 });
 

@@ -83,14 +83,15 @@ export function stepBands(label, columns, room) {
 
 /**
  * Fills `box` with the table of the cycle's steps, in as many bands one below the other
- * as its width needs: a column is never narrower than its longest number, so the table
- * is measured whole at its natural widths and cut between steps.
+ * as its width needs: a column is as wide as its longest number (only a step wider than
+ * the box wraps its numbers), so the table is measured whole at those widths and cut
+ * between steps.
  * @param {HTMLElement} box
  * @param {import('./record.mjs').Cycle} cycle
  * @param {Words} w
  */
 function fitSteps(box, cycle, w) {
-  const whole = stepTable(cycle, w);
+  const whole = /** @type {HTMLTableElement} */ (stepTable(cycle, w));
   whole.style.width = 'max-content';
   box.replaceChildren(whole);
   const room = box.clientWidth;
