@@ -155,11 +155,13 @@ test('a long purge: at every width the panel fits the window, every number whole
     const at = `at ${size.width}×${size.height}`;
     const seen = await page.evaluate(() => {
       const box = document.querySelector('#results .table-box');
-      // Text cut off: an element's content wider than its box, or the box outside the window.
+      // Text cut off: a box's content wider than the box (an inline element has no box of
+      // its own to scroll), or the element outside the window.
       const cut = [...document.querySelectorAll('#results th, #results td, #results .number')]
         .filter((e) => {
           const r = e.getBoundingClientRect();
-          return e.scrollWidth > e.clientWidth + 0.5 || r.left < -0.5 || r.right > window.innerWidth + 0.5;
+          const boxed = getComputedStyle(e).display !== 'inline';
+          return (boxed && e.scrollWidth > e.clientWidth + 0.5) || r.left < -0.5 || r.right > window.innerWidth + 0.5;
         })
         .map((e) => e.textContent);
       const bands = [...box.querySelectorAll('table.steps')].map((t) => ({
