@@ -7,8 +7,10 @@
 // skipped.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, openPage, settled, until } from './launch.mjs';
 
@@ -127,7 +129,7 @@ const joinedBands = () => {
   return rows.reduce((all, band) => all.map((row, i) => [...row, ...band[i].slice(1)]));
 };
 
-test('a long purge: at every width the panel fits the window, every number whole and in sight, the table in bands that fill the panel', { skip }, async () => {
+test('a long purge: at every width the panel fits the window, every number whole and in sight, the table in bands that fill the panel; printed, whole', { skip }, async () => {
   const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   const { page, errors } = await openPage(browser, url, phone);
   await until(page, () => window.testg?.reading(), 'the first read');
@@ -190,5 +192,19 @@ test('a long purge: at every width the panel fits the window, every number whole
     const table = await page.evaluate(joinedBands);
     for (const row of expected) assert.deepEqual(table.find((r) => r[0] === row[0]), row, `${at} the row ${row[0]}`);
   }
+  // Printed, the table is whole, its numbers wrapped to the page; on the screen again, in bands.
+  const bands = () => page.evaluate(() => document.querySelectorAll('#results table.steps').length);
+  const onScreen = await bands();
+  assert.ok(onScreen > 1, `${onScreen} bands at 1280 px`);
+  const work = mkdtempSync(join(tmpdir(), 'testg-panel-'));
+  try {
+    const pdf = join(work, 'report.pdf');
+    writeFileSync(pdf, await page.pdf({ format: 'A4', printBackground: true }));
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString();
+    assert.match(text, /^\s*step\s+1\s+2\s+3\s+4\s+5\s+6\s+7\s+8\s*$/m, 'the printed table: the eight steps in one row');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+  assert.equal(await bands(), onScreen);
   assert.deepEqual(errors, []);
 });

@@ -1,7 +1,7 @@
 // The results panel beside the terminal: the last completed cycle drawn from the record
 // the program writes (record.mjs), never from the screen: its strip plot (strip-plot.mjs),
 // its verdict and estimate, a table of the steps with the numbers as the screen prints
-// them; and the record of every cycle of this page saved as JSON Lines or as CSV. The
+// them (in bands of steps as the panel's width holds; whole when printed); and the record of every cycle of this page saved as JSON Lines or as CSV. The
 // record's lines are kept in the browser's storage (kept-record.mjs) as each cycle
 // completes, and a page opened later starts with them; the panel says how many are kept
 // and since when, and clears them when asked. Printed, the panel is the cycle's report.
@@ -125,6 +125,8 @@ export class ResultsPanel {
   #tableCycle = null;
   #tableWidth = -1;
   #tableResized = new ResizeObserver(() => this.#fitTable());
+  // Printed, the table is whole: the report's stylesheet wraps its numbers to the page.
+  #printing = false;
 
   /**
    * @param {HTMLElement} section the panel's place in the page
@@ -168,6 +170,14 @@ export class ResultsPanel {
     this.#clear.addEventListener('click', () => this.#clearKept());
     keeping.append(this.#keptText, this.#clear);
     section.append(this.#view, row, keeping);
+    window.addEventListener('beforeprint', () => {
+      this.#printing = true;
+      this.#fitTable();
+    });
+    window.addEventListener('afterprint', () => {
+      this.#printing = false;
+      this.#fitTable();
+    });
     for (const { run, line } of kept.lines) this.#store.write(encoder.encode(`${line}\n`), run);
     this.#store.endRun();
     this.#show();
@@ -200,7 +210,13 @@ export class ResultsPanel {
 
   #fitTable() {
     const box = this.#tableBox;
-    if (box === null || this.#tableCycle === null || !box.isConnected || box.clientWidth === this.#tableWidth) return;
+    if (box === null || this.#tableCycle === null) return;
+    if (this.#printing) {
+      box.replaceChildren(stepTable(this.#tableCycle, this.#words));
+      this.#tableWidth = -1;
+      return;
+    }
+    if (!box.isConnected || box.clientWidth === this.#tableWidth) return;
     fitSteps(box, this.#tableCycle, this.#words);
     this.#tableWidth = box.clientWidth;
   }
