@@ -20,72 +20,144 @@ configure_wasm() {
 # lower of the two middle ones).
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# compare_sessions DIRECTORY NAME COMMAND [NAME COMMAND]...: runs every DIRECTORY/*.in
-# as the standard input of each COMMAND (a string of words, split at spaces) and leaves
-# DIRECTORY/BASE.NAME.out, .err and .status; a run that does not end within a minute
-# counts with the status of timeout(1). The first NAME is the reference: every other
-# program's three parts must equal its own byte for byte. Writes DIRECTORY/differences,
-# one line "NAME BASE" for each session in which NAME differs; prints how many sessions
-# ran, the reference's exit statuses, and for each other program the number of its
-# differences and, for the first differing session, which parts differ and how.
-# Returns 1 when a session did not run or any program differs.
-compare_sessions() {
-  local directory=$1
-  shift
-  local names=() commands=() i
-  while [ $# -ge 2 ]; do
-    names+=("$1")
-    commands+=("$2")
-    shift 2
-  done
-  local total
-  total=$(find "$directory" -name '*.in' | wc -l)
-  # The worker sees the programs through the environment, one name and command a line;
-  # its script is expanded by the worker's shell.
-  local programs
-  programs=$(for i in "${!names[@]}"; do printf '%s %s\n' "${names[i]}" "${commands[i]}"; done)
-  # shellcheck disable=SC2016
+# run_sessions DIRECTORY NAME COMMAND: runs every DIRECTORY/*.in as the standard input
+# of COMMAND (a string of words, split at spaces) and leaves DIRECTORY/BASE.NAME.out,
+# .err and .status, in place of those of an earlier run; a run that does not end within
+# a minute counts with the status of timeout(1).
+run_sessions() {
+  local directory=$1 name=$2 command=$3
+  find "$directory" -name "*.$name.*" -delete
+  # shellcheck disable=SC2016 # the script is expanded by the worker's shell
   find "$directory" -name '*.in' -print0 | sort -z |
-    TESTG_PROGRAMS=$programs xargs -0 -n 25 -P "$(nproc)" bash -c '
-      while read -r name command; do
-        names+=("$name")
-        commands+=("$command")
-      done <<<"$TESTG_PROGRAMS"
+    xargs -0 -n 25 -P "$(nproc)" bash -c '
+      name=$0 command=$1
+      shift
       for input; do
         base=${input%.in}
-        for i in "${!names[@]}"; do
-          # The command unquoted: split into its words.
-          timeout 60 ${commands[i]} <"$input" >"$base.${names[i]}.out" 2>"$base.${names[i]}.err"
-          echo $? >"$base.${names[i]}.status"
-        done
-        for other in "${names[@]:1}"; do
-          for part in out err status; do
-            cmp -s "$base.${names[0]}.$part" "$base.$other.$part" || { echo "$other $base"; break; }
-          done
-        done
-      done' _ | sort >"$directory/differences"
+        # The command unquoted: split into its words.
+        timeout 60 $command <"$input" >"$base.$name.out" 2>"$base.$name.err"
+        echo $? >"$base.$name.status"
+      done' "$name" "$command"
+}
 
-  local status=0 reference=${names[0]} ran
-  ran=$(find "$directory" -name "*.$reference.status" | wc -l)
-  echo "sessions run: $ran"
-  echo "exit status (count):"
-  cat "$directory"/*."$reference".status | sort -n | uniq -c | awk '{ printf "  %s: %s\n", $2, $1 }'
-  [ "$ran" -eq "$total" ] || { echo "only $ran of $total sessions ran" >&2; status=1; }
-  local other differences first part
-  for other in "${names[@]:1}"; do
-    differences=$(grep -c "^$other " "$directory/differences" || true)
-    echo "differences between $reference and $other: $differences"
+# run_session_batches DIRECTORY NAME COMMAND: as run_sessions, through a COMMAND that
+# runs many sessions in one process (web/run-sessions.mjs): it is given NAME and a
+# hundred of the DIRECTORY/*.in at a time and leaves the same files itself. A batch that
+# does not end within ten minutes is stopped, and its sessions left without a status
+# count as not run.
+run_session_batches() {
+  local directory=$1 name=$2 command=$3
+  find "$directory" -name "*.$name.*" -delete
+  # shellcheck disable=SC2086 # the command is split into its words
+  find "$directory" -name '*.in' -print0 | sort -z |
+    xargs -0 -n 100 -P "$(nproc)" timeout 600 $command "$name" || true
+}
+
+# compare_sessions DIRECTORY REFERENCE NAME...: the outputs that run_sessions left in
+# DIRECTORY for each NAME must equal REFERENCE's byte for byte (standard output, standard
+# error, exit status) in every session. Writes DIRECTORY/NAME.differences, the sessions
+# in which NAME differs, one a line; prints for each NAME the number of its differences
+# and, for the first differing session, which parts differ and how. Returns 1 when a
+# session has no outputs of NAME or of REFERENCE, or NAME differs anywhere.
+compare_sessions() {
+  local directory=$1 reference=$2
+  shift 2
+  local total status=0 name ran differences first part
+  total=$(find "$directory" -name '*.in' | wc -l)
+  for name in "$reference" "$@"; do
+    ran=$(find "$directory" -name "*.$name.status" | wc -l)
+    [ "$ran" -eq "$total" ] || { echo "$name: only $ran of $total sessions ran" >&2; status=1; }
+  done
+  for name; do
+    # shellcheck disable=SC2016 # the script is expanded by the worker's shell
+    find "$directory" -name '*.in' -print0 | sort -z |
+      xargs -0 -n 200 -P "$(nproc)" bash -c '
+        reference=$0 name=$1
+        shift
+        for input; do
+          base=${input%.in}
+          for part in out err status; do
+            cmp -s "$base.$reference.$part" "$base.$name.$part" || { echo "$base"; break; }
+          done
+        done' "$reference" "$name" | sort >"$directory/$name.differences"
+    differences=$(wc -l <"$directory/$name.differences")
+    echo "differences between $reference and $name in $total sessions: $differences"
     [ "$differences" -eq 0 ] && continue
     status=1
-    first=$(grep "^$other " "$directory/differences" | head -n 1 | cut -d' ' -f2-)
+    first=$(head -n 1 "$directory/$name.differences")
     echo "== first differing session: $first.in" >&2
     od -c "$first.in" | head -n 40 >&2
     for part in status err out; do
-      if ! cmp -s "$first.$reference.$part" "$first.$other.$part"; then
-        echo "-- $part differs ($reference <, $other >)" >&2
-        diff <(od -c "$first.$reference.$part") <(od -c "$first.$other.$part") | head -n 30 >&2 || true
+      if ! cmp -s "$first.$reference.$part" "$first.$name.$part"; then
+        echo "-- $part differs ($reference <, $name >)" >&2
+        diff <(od -c "$first.$reference.$part") <(od -c "$first.$name.$part") | head -n 30 >&2 || true
       fi
     done
   done
   return $status
+}
+
+# The generated sessions that the other machines and toolchains are compared on, with
+# build/testg's outputs (scripts/reference-sessions makes them): their folder.
+reference_sessions_folder() { realpath -m "${TESTG_SESSIONS:-$1/build-sessions}"; }
+
+# cache_folder: where builds of tools that do not change with the sources are kept
+# across checkouts (GoogleTest for each toolchain).
+cache_folder() { echo "${TESTG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/testg}"; }
+
+# googletest_for COMPILER CMAKE-ARGUMENT...: GoogleTest from the sources Debian ships,
+# built and installed with the CMAKE-ARGUMENTs (the toolchain's), once for each
+# toolchain: kept in the cache folder under a key of the arguments, the version of the
+# sources, and the bytes of COMPILER (the C++ compiler the arguments select) and of a
+# toolchain file among them (its contents, not its path: every checkout has the same
+# key). Prints the folder of its GTestConfig.cmake.
+googletest_for() {
+  local compiler=$1
+  shift
+  local key argument
+  key=$({
+    for argument; do
+      if [[ $argument == -DCMAKE_TOOLCHAIN_FILE=* ]]; then
+        # The file and the files of its folder that it includes.
+        local file=${argument#*=} included
+        cat "$file"
+        # shellcheck disable=SC2016 # the text of a CMake variable, not a shell one
+        sed -n 's|^include(${CMAKE_CURRENT_LIST_DIR}/\(.*\))$|\1|p' "$file" |
+          while IFS= read -r included; do cat "$(dirname "$file")/$included"; done
+      else
+        printf '%s\n' "$argument"
+      fi
+    done
+    dpkg-query -W -f='${Version}\n' googletest 2>/dev/null || true
+    sha256sum <"$(realpath "$(command -v "$compiler")")"
+  } | sha256sum | cut -c1-16)
+  local folder
+  folder=$(cache_folder)/googletest/$key
+  mkdir -p "$(dirname "$folder")"
+  (
+    flock 9
+    if [ ! -d "$folder" ]; then
+      echo "== GoogleTest for $compiler (into $folder)" >&2
+      local work=$folder.work
+      rm -rf "$work"
+      cmake -S /usr/src/googletest -B "$work/build" "$@" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
+        -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$work/install" >/dev/null &&
+        cmake --build "$work/build" -j"$(nproc)" >/dev/null &&
+        cmake --install "$work/build" >/dev/null || exit 1
+      mv "$work/install" "$folder"
+      rm -rf "$work"
+    fi
+  ) 9>"$folder.lock" || return 1
+  dirname "$(find "$folder" -name GTestConfig.cmake | head -n 1)"
+}
+
+# use_compiler_cache CHECKOUT: sets compiler_cache to the CMake arguments that compile
+# through ccache, whose cache is CHECKOUT/build-ccache (or TESTG_CCACHE_DIR): the builds
+# of one checkout that compile a file with the same flags (a cross build's static
+# programs and its package's dynamic one, the program with and without the tests)
+# compile it once. The caller needs ccache (need_command ccache ccache).
+use_compiler_cache() {
+  export CCACHE_DIR=${TESTG_CCACHE_DIR:-$1/build-ccache}
+  # shellcheck disable=SC2034 # read by the caller
+  compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }

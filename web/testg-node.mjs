@@ -9,36 +9,13 @@
 // so that the program opens FILE as it does natively (WASI reaches no file outside a
 // preopened folder).
 import { existsSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-
-// Before Node 20, node:wasi needs a command-line flag and lacks the options used here.
-if (Number(process.versions.node.split('.')[0]) < 20) {
-  process.stderr.write(`testg-node: needs Node.js 20 or later (this is ${process.version})\n`);
-  process.exit(127);
-}
-
-// Node announces its WASI as experimental on standard error; the program's standard
-// error must carry only the program's own bytes.
-const emitWarning = process.emitWarning;
-process.emitWarning = (warning, ...rest) => {
-  const type = typeof rest[0] === 'string' ? rest[0] : rest[0]?.type;
-  if (type === 'ExperimentalWarning' && String(warning).includes('WASI')) return;
-  emitWarning.call(process, warning, ...rest);
-};
-const { WASI } = await import('node:wasi');
+import { WASI, compileModule, runModule } from './node-wasi.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const modulePath = process.argv[2] ?? join(root, 'build-wasm', 'testg.wasm');
-
-let module;
-try {
-  module = await WebAssembly.compile(await readFile(modulePath));
-} catch (error) {
-  process.stderr.write(`testg-node: ${modulePath}: ${error.message}\n`);
-  process.exit(127);
-}
+const module = await compileModule(modulePath);
 
 const programArguments = process.argv.slice(3);
 const preopens = {};
@@ -62,14 +39,4 @@ const wasi = new WASI({
   stderr: 2,
   returnOnExit: true,
 });
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
-
-let status;
-try {
-  status = wasi.start(instance);
-} catch (error) {
-  // A trap inside the module: the program did not end by itself.
-  process.stderr.write(`testg-node: ${error.message}\n`);
-  status = 134;
-}
-process.exit(status);
+process.exit(await runModule(module, wasi, (text) => process.stderr.write(text)));
