@@ -20,6 +20,14 @@ configure_wasm() {
 # lower of the two middle ones).
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# each_session DIRECTORY COUNT COMMAND...: runs COMMAND with the DIRECTORY/*.in as its
+# last arguments, COUNT at a time, as many at once as there are processors.
+each_session() {
+  local directory=$1 count=$2
+  shift 2
+  find "$directory" -name '*.in' -print0 | sort -z | xargs -0 -n "$count" -P "$(nproc)" "$@"
+}
+
 # run_sessions DIRECTORY NAME COMMAND: runs every DIRECTORY/*.in as the standard input
 # of COMMAND (a string of words, split at spaces) and leaves DIRECTORY/BASE.NAME.out,
 # .err and .status, in place of those of an earlier run; a run that does not end within
@@ -28,16 +36,15 @@ run_sessions() {
   local directory=$1 name=$2 command=$3
   find "$directory" -name "*.$name.*" -delete
   # shellcheck disable=SC2016 # the script is expanded by the worker's shell
-  find "$directory" -name '*.in' -print0 | sort -z |
-    xargs -0 -n 25 -P "$(nproc)" bash -c '
-      name=$0 command=$1
-      shift
-      for input; do
-        base=${input%.in}
-        # The command unquoted: split into its words.
-        timeout 60 $command <"$input" >"$base.$name.out" 2>"$base.$name.err"
-        echo $? >"$base.$name.status"
-      done' "$name" "$command"
+  each_session "$directory" 25 bash -c '
+    name=$0 command=$1
+    shift
+    for input; do
+      base=${input%.in}
+      # The command unquoted: split into its words.
+      timeout 60 $command <"$input" >"$base.$name.out" 2>"$base.$name.err"
+      echo $? >"$base.$name.status"
+    done' "$name" "$command"
 }
 
 # run_session_batches DIRECTORY NAME COMMAND: as run_sessions, through a COMMAND that
@@ -49,8 +56,7 @@ run_session_batches() {
   local directory=$1 name=$2 command=$3
   find "$directory" -name "*.$name.*" -delete
   # shellcheck disable=SC2086 # the command is split into its words
-  find "$directory" -name '*.in' -print0 | sort -z |
-    xargs -0 -n 100 -P "$(nproc)" timeout 600 $command "$name" || true
+  each_session "$directory" 100 timeout 600 $command "$name" || true
 }
 
 # compare_sessions DIRECTORY REFERENCE NAME...: the outputs that run_sessions left in
@@ -70,16 +76,15 @@ compare_sessions() {
   done
   for name; do
     # shellcheck disable=SC2016 # the script is expanded by the worker's shell
-    find "$directory" -name '*.in' -print0 | sort -z |
-      xargs -0 -n 200 -P "$(nproc)" bash -c '
-        reference=$0 name=$1
-        shift
-        for input; do
-          base=${input%.in}
-          for part in out err status; do
-            cmp -s "$base.$reference.$part" "$base.$name.$part" || { echo "$base"; break; }
-          done
-        done' "$reference" "$name" | sort >"$directory/$name.differences"
+    each_session "$directory" 200 bash -c '
+      reference=$0 name=$1
+      shift
+      for input; do
+        base=${input%.in}
+        for part in out err status; do
+          cmp -s "$base.$reference.$part" "$base.$name.$part" || { echo "$base"; break; }
+        done
+      done' "$reference" "$name" | sort >"$directory/$name.differences"
     differences=$(wc -l <"$directory/$name.differences")
     echo "differences between $reference and $name in $total sessions: $differences"
     [ "$differences" -eq 0 ] && continue
