@@ -19,6 +19,12 @@ process.emitWarning = (warning, ...rest) => {
 };
 export const { WASI } = await import('node:wasi');
 
+// The environment the program is given: it reads one variable, the record's fixed
+// clock, when the caller sets one.
+export function programEnvironment() {
+  return process.env.SOURCE_DATE_EPOCH === undefined ? {} : { SOURCE_DATE_EPOCH: process.env.SOURCE_DATE_EPOCH };
+}
+
 // The module at `path`, compiled; a module that cannot be read or compiled ends this
 // process with status 127, as a command that cannot be run.
 export async function compileModule(path) {

@@ -6,7 +6,7 @@
 // compiled once; every run has an instance, and so a memory, of its own.
 // Usage: node web/run-sessions.mjs MODULE NAME BASE.in...
 import { closeSync, openSync, writeFileSync, writeSync } from 'node:fs';
-import { WASI, compileModule, runModule } from './node-wasi.mjs';
+import { WASI, compileModule, programEnvironment, runModule } from './node-wasi.mjs';
 
 const [modulePath, name, ...inputs] = process.argv.slice(2);
 if (!modulePath || !name) {
@@ -20,7 +20,15 @@ for (const input of inputs) {
   const stdin = openSync(input, 'r');
   const stdout = openSync(`${base}.${name}.out`, 'w');
   const stderr = openSync(`${base}.${name}.err`, 'w');
-  const wasi = new WASI({ version: 'preview1', args: ['testg'], env: {}, stdin, stdout, stderr, returnOnExit: true });
+  const wasi = new WASI({
+    version: 'preview1',
+    args: ['testg'],
+    env: programEnvironment(),
+    stdin,
+    stdout,
+    stderr,
+    returnOnExit: true,
+  });
   const status = await runModule(module, wasi, (text) => writeSync(stderr, text));
   for (const fd of [stdin, stdout, stderr]) closeSync(fd);
   writeFileSync(`${base}.${name}.status`, `${status}\n`);

@@ -11,7 +11,7 @@
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WASI, compileModule, runModule } from './node-wasi.mjs';
+import { WASI, compileModule, programEnvironment, runModule } from './node-wasi.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const modulePath = process.argv[2] ?? join(root, 'build-wasm', 'testg.wasm');
@@ -31,8 +31,7 @@ if (recordAt >= 0 && recordAt + 1 < programArguments.length) {
 const wasi = new WASI({
   version: 'preview1',
   args: ['testg', ...programArguments],
-  // The program reads one variable: the record's fixed clock, when the caller sets one.
-  env: process.env.SOURCE_DATE_EPOCH === undefined ? {} : { SOURCE_DATE_EPOCH: process.env.SOURCE_DATE_EPOCH },
+  env: programEnvironment(),
   preopens,
   stdin: 0,
   stdout: 1,
