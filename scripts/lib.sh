@@ -157,12 +157,16 @@ googletest_for() {
 }
 
 # use_compiler_cache CHECKOUT: sets compiler_cache to the CMake arguments that compile
-# through ccache, whose cache is CHECKOUT/build-ccache (or TESTG_CCACHE_DIR): the builds
-# of one checkout that compile a file with the same flags (a cross build's static
-# programs and its package's dynamic one, the program with and without the tests)
-# compile it once. The caller needs ccache (need_command ccache ccache).
+# through ccache, whose cache is in the cache folder (or TESTG_CCACHE_DIR): the builds
+# that compile a file with the same flags (a cross build's static programs and its
+# package's dynamic one, the program with and without the tests, the same sources in
+# another checkout) compile it once. Paths below CHECKOUT count as relative, so that
+# checkouts in other folders share the objects; in depend mode ccache reads the
+# compiler's list of headers instead of running the preprocessor a second time. The
+# caller needs ccache (need_command ccache ccache).
 use_compiler_cache() {
-  export CCACHE_DIR=${TESTG_CCACHE_DIR:-$1/build-ccache}
+  CCACHE_DIR=${TESTG_CCACHE_DIR:-$(cache_folder)/ccache}
+  export CCACHE_DIR CCACHE_BASEDIR=$1 CCACHE_DEPEND=1
   # shellcheck disable=SC2034 # read by the caller
   compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }
