@@ -90,6 +90,32 @@ test('the road typed key by key: the screen of a pseudo-terminal, then the statu
   await offline(tab);
 });
 
+// The terminal's box scrolls only where the terminal is wider than it (a narrow phone):
+// at a desktop's window, after a cycle (the panel taller than the window, so the page
+// scrolls) and after the window shrinks under it, nothing in the box runs past it either
+// way, which a browser with classic scroll bars (Firefox) would show with a bar each way.
+test('after the road\'s cycle at 1280×900 and at 1024×768, the terminal\'s box has nothing to scroll', { skip }, async () => {
+  const tab = await open();
+  await tab.resize(1280, 900);
+  await drive(tab, roadSteps(typedRoad));
+  await runEnded(tab);
+  await until(tab, () => document.querySelector('#results svg') !== null, 'the results panel');
+  const overflow = () => tab.evaluate(() => {
+    const box = document.getElementById('terminal');
+    return { across: [box.scrollWidth, box.clientWidth], down: [box.scrollHeight, box.clientHeight] };
+  });
+  const fits = ({ across, down }) => across[0] <= across[1] && down[0] <= down[1];
+  const wide = await overflow();
+  assert.ok(fits(wide), `1280×900: ${JSON.stringify(wide)}`);
+  const rows = await tab.evaluate(() => window.testg.terminal.rows);
+  await tab.resize(1024, 768);
+  await until(tab, (before) => window.testg.terminal.rows < before, 'the terminal fitted to the smaller window', rows);
+  await settled(tab);
+  const small = await overflow();
+  assert.ok(fits(small), `1024×768: ${JSON.stringify(small)}`);
+  assert.ok(await tab.evaluate(() => document.documentElement.scrollHeight > innerHeight), 'the page scrolls, the panel taller than the window');
+});
+
 test('typos fixed with Backspace and with Left and Right are read as corrected', { skip }, async () => {
   const tab = await open();
   const observations = [
