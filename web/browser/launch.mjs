@@ -6,6 +6,7 @@
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export function findChromium() {
@@ -40,6 +41,20 @@ export async function launch({ profile = '' } = {}) {
     if (own) rmSync(profile, { recursive: true, force: true });
   };
   return { browser, close };
+}
+
+// One browser for a test file's tests: launched before the first and closed after the
+// last, unless `skip` says that they do not run. Returns the function that gives it.
+export function browserForTests(skip) {
+  let launched = null;
+  before(async () => {
+    if (!skip) launched = await launch();
+  });
+  after(async () => launched?.close());
+  return () => {
+    if (launched === null) throw new Error('the browser is not launched');
+    return launched.browser;
+  };
 }
 
 // Opens `url` in a new tab, at `viewport` (puppeteer's, set before the page loads) when

@@ -5,13 +5,13 @@
 //
 // TESTG_PAGE names testg.html and TESTG_NATIVE the native program (scripts/web-check
 // sets both); without them these tests are skipped.
-import test, { after, before } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, settled, until } from './launch.mjs';
+import { browserForTests, openPage, settled, until } from './launch.mjs';
 import { tabOf } from './engines.mjs';
 import {
   atPseudoTerminal, closingPrompt, drive, enter, levelPrompt, observationPrompt, programLines, road, roadMean,
@@ -23,16 +23,10 @@ const nativePath = process.env.TESTG_NATIVE;
 const skip = pagePath && nativePath ? false : 'TESTG_PAGE and TESTG_NATIVE are not both set';
 const url = pagePath ? pathToFileURL(resolve(pagePath)).href : '';
 
-let browser = null;
-let closeBrowser = null;
-before(async () => {
-  if (skip) return;
-  ({ browser, close: closeBrowser } = await launch());
-});
-after(async () => closeBrowser?.());
+const browser = browserForTests(skip);
 
 async function open(at = url, viewport = null) {
-  const opened = await openPage(browser, at, viewport);
+  const opened = await openPage(browser(), at, viewport);
   opened.page.on('dialog', (d) => d.dismiss());
   // The page's script runs once the page has unpacked it.
   await opened.page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
@@ -97,7 +91,7 @@ test('a page whose script cannot be unpacked says so in its status, in both lang
     assert.match(html, packed);
     writeFileSync(broken, html.replace(packed, `const TESTG_SCRIPT_GZIP = "${Buffer.from('not gzip').toString('base64')}";`));
     const at = pathToFileURL(broken).href;
-    const { page } = await openPage(browser, at);
+    const { page } = await openPage(browser(), at);
     await until(page, () => document.getElementById('status').textContent !== '', 'a status');
     assert.match(await page.$eval('#status', (e) => e.textContent), /^Questo browser non può eseguire la pagina \/ this browser cannot run the page \(.+\)\.$/);
     await page.close();
@@ -137,7 +131,7 @@ test('at a desktop\'s width the header stays one row with a long line quoted; th
 test('at every size the columns, the prompt, the typed value and the cursor are in view', { skip }, async () => {
   for (const viewport of viewports) {
     // A context of its own: no cycle another test's page kept.
-    const page = await (await browser.createBrowserContext()).newPage();
+    const page = await (await browser().createBrowserContext()).newPage();
     const tab = tabOf(page);
     await page.setViewport(viewport);
     await page.goto(url);
@@ -279,7 +273,7 @@ test('the page speaks Italian to an Italian browser and English to any other', {
   for (const [language, words, ended] of [['it-IT', italian, "--- stato d'uscita 0: Invio nuova, S salva ---"],
     ['en-GB', english, '--- exit status 0: Enter new run, S save ---'], ['de-DE', english, '--- exit status 0: Enter new run, S save ---']]) {
     // A context of its own: no cycle another test's page kept.
-    const page = await (await browser.createBrowserContext()).newPage();
+    const page = await (await browser().createBrowserContext()).newPage();
     const tab = tabOf(page);
     await page.evaluateOnNewDocument((l) => Object.defineProperty(navigator, 'language', { get: () => l }), language);
     await page.goto(url);

@@ -5,30 +5,24 @@
 //
 // TESTG_PAGE names testg.html (scripts/web-check sets it); without it these tests are
 // skipped.
-import test, { after, before } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, settled, until } from './launch.mjs';
+import { browserForTests, openPage, settled, until } from './launch.mjs';
 
 const pagePath = process.env.TESTG_PAGE;
 const skip = pagePath ? false : 'TESTG_PAGE is not set';
 const url = pagePath ? pathToFileURL(resolve(pagePath)).href : '';
 const fixture = readFileSync(new URL('../test/fixtures/road.jsonl', import.meta.url), 'utf8');
 
-let browser = null;
-let closeBrowser = null;
-before(async () => {
-  if (skip) return;
-  ({ browser, close: closeBrowser } = await launch());
-});
-after(async () => closeBrowser?.());
+const browser = browserForTests(skip);
 
 test('a cycle on a panel out of sight: a header button says so and brings it into view', { skip }, async () => {
-  const { page, errors } = await openPage(browser, url);
+  const { page, errors } = await openPage(browser(), url);
   // A phone: the panel goes below the terminal. (A change of isMobile reloads the page.)
   const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   await page.setViewport(phone);
@@ -84,7 +78,7 @@ const plotGeometry = (page) => page.evaluate(() => {
 
 test('seven equal readings and a far error: every stack inside its row, every dot in sight; the legend names only what is drawn', { skip }, async () => {
   const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-  const { page, errors } = await openPage(browser, url, phone);
+  const { page, errors } = await openPage(browser(), url, phone);
   await until(page, () => window.testg?.reading(), 'the first read');
   const seven = new Array(7).fill('123.45');
   await typeLines(page, ['8', ...seven, '125', '0.05']);
@@ -131,7 +125,7 @@ const joinedBands = () => {
 
 test('a long purge: at every width the panel fits the window, every number whole and in sight, the table in bands that fill the panel; printed, whole', { skip }, async () => {
   const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-  const { page, errors } = await openPage(browser, url, phone);
+  const { page, errors } = await openPage(browser(), url, phone);
   await until(page, () => window.testg?.reading(), 'the first read');
   // Sixteen readings, seven of them flagged one by one: eight steps, numbers of 24 columns.
   const readings = ['100.001', '100.002', '100.0015', '100.0012', '100.0018', '100.0011', '100.0016', '100.0013',

@@ -6,11 +6,11 @@
 //
 // TESTG_PAGE names testg.html (scripts/web-check sets it); without it these tests are
 // skipped.
-import test, { after, before } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, settled, until } from './launch.mjs';
+import { browserForTests, openPage, settled, until } from './launch.mjs';
 import { tabOf } from './engines.mjs';
 import { drive, enter, observationPrompt, runEnded, sizePrompt, waitForPrompt } from './dialogue.mjs';
 
@@ -20,16 +20,10 @@ const url = pagePath ? pathToFileURL(resolve(pagePath)).href : '';
 const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const desktop = { width: 1280, height: 900 };
 
-let browser = null;
-let closeBrowser = null;
-before(async () => {
-  if (skip) return;
-  ({ browser, close: closeBrowser } = await launch());
-});
-after(async () => closeBrowser?.());
+const browser = browserForTests(skip);
 
 async function open(viewport) {
-  const opened = await openPage(browser, url, viewport);
+  const opened = await openPage(browser(), url, viewport);
   await until(opened.page, () => window.testg?.reading(), 'the first read');
   return { ...opened, tab: tabOf(opened.page) };
 }
