@@ -252,6 +252,8 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
     await until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
     assert.deepEqual(await listedLines(tab), road.map((v) => v.replace('.', ',')));
     assert.match(await tab.evaluate(() => document.getElementById('paste-note').textContent), /6 lines have a decimal comma/);
+    assert.equal(await tab.evaluate(() => getComputedStyle(document.getElementById('paste-column-row')).display), 'none',
+      'no column to choose in a paste of one column');
     assert.deepEqual((await screen(tab)).at(-1), observationPrompt, 'nothing typed yet');
     await tab.click('#paste-commas');
     assert.deepEqual(await listedLines(tab), road);
