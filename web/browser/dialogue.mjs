@@ -57,6 +57,12 @@ export async function drive(tab, steps) {
   }
 }
 
+// The sample's size typed at its prompt: the tab then waits at the observations' prompt.
+export async function toObservations(tab, size = '6') {
+  await drive(tab, [[sizePrompt, [size, enter]]]);
+  await waitForPrompt(tab, observationPrompt);
+}
+
 // Waits for the end of run number `runs`; its screen and exit status.
 export async function runEnded(tab, runs = 1) {
   await until(tab, (n) => window.testg.runs >= n, 'the end of the run', runs);

@@ -15,7 +15,7 @@ import { browserForTests, openPage, settled, until } from './launch.mjs';
 import { tabOf } from './engines.mjs';
 import {
   atPseudoTerminal, closingPrompt, drive, enter, levelPrompt, observationPrompt, programLines, road, roadMean,
-  roadSteps, runEnded, screen, sizePrompt, typedRoad, waitForPrompt,
+  roadSteps, runEnded, screen, sizePrompt, toObservations, typedRoad, waitForPrompt,
 } from './dialogue.mjs';
 
 const pagePath = process.env.TESTG_PAGE;
@@ -204,8 +204,7 @@ test('at every size the columns, the prompt, the typed value and the cursor are 
 test('at 60 columns a long line wraps at the 60th and is edited across the wrap; the columns change only where a run starts', { skip }, async () => {
   const phone = viewports.find((v) => v.name === 'phone-390x844');
   const { page, tab, errors } = await open(url, phone);
-  await drive(tab, [[sizePrompt, ['3', enter]]]);
-  await waitForPrompt(tab, observationPrompt);
+  await toObservations(tab, '3');
   const long = `19.${'0'.repeat(64)}`;
   // The 9 put right from the line's start, which is on the row above the cursor.
   await tab.keys([long, { key: 'Home' }, { key: 'ArrowRight' }, { key: 'Delete' }, '0', { key: 'End' }, '5', enter]);
@@ -245,8 +244,7 @@ test('at 60 columns a long line wraps at the 60th and is edited across the wrap;
 
 test('a storm of resizes: the page answers and the screen is the same', { skip }, async () => {
   const { page, tab } = await open();
-  await drive(tab, [[sizePrompt, ['6', enter]]]);
-  await waitForPrompt(tab, observationPrompt);
+  await toObservations(tab);
   const before = await screen(tab);
   for (let i = 0; i < 40; i++) {
     await page.setViewport({ width: 300 + ((i * 97) % 1100), height: 250 + ((i * 61) % 800) });
@@ -307,8 +305,7 @@ test('the page speaks Italian to an Italian browser and English to any other', {
 
 test('keyboard alone: Tab leaves the terminal for the controls, each labelled and usable', { skip }, async () => {
   const { page, tab } = await open();
-  await drive(tab, [[sizePrompt, ['6', enter]]]);
-  await waitForPrompt(tab, observationPrompt);
+  await toObservations(tab);
   const focused = () => page.evaluate(() => {
     const e = document.activeElement;
     const label = e.getAttribute('aria-label') ?? (e.labels?.[0] ?? e).textContent;
@@ -428,8 +425,7 @@ test('500 runs in one page leave the JavaScript heap flat', { skip }, async () =
 
 test('the page\'s text and the terminal\'s colours have WCAG AA contrast (4.5:1)', { skip }, async () => {
   const { page, tab } = await open();
-  await drive(tab, [[sizePrompt, ['6', enter]]]);
-  await waitForPrompt(tab, observationPrompt);
+  await toObservations(tab);
   await tab.keys(['10,02', enter]);
   await until(page, () => !document.getElementById('hint').hidden, 'the hint');
   await page.evaluate(() => { document.getElementById('help').open = true; });

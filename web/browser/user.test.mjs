@@ -18,7 +18,7 @@ import { settled, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
 import {
   atPseudoTerminal, closingPrompt, drive, enter, installed, levelPrompt, observationPrompt, programLines, road, roadMean,
-  roadSteps, runEnded, screen, serve, sizePrompt, typedRoad, waitForPrompt,
+  roadSteps, runEnded, screen, serve, sizePrompt, toObservations, typedRoad, waitForPrompt,
 } from './dialogue.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
 import { csvHeader, parseCycle, recordCsv } from '../src/record.mjs';
@@ -199,8 +199,7 @@ test('a copied column pasted with Ctrl+V is read line by line, as typed, whateve
   try {
     for (const end of ['\n', '\r\n']) {
       const tab = await open(server.url);
-      await drive(tab, [[sizePrompt, ['6', enter]]]);
-      await waitForPrompt(tab, observationPrompt);
+      await toObservations(tab);
       await tab.paste(`${road.join(end)}${end}`);
       await drive(tab, roadSteps([]).slice(2));
       const { lines, status } = await runEnded(tab);
@@ -230,8 +229,7 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
   const server = await serve(pagePath);
   try {
     const tab = await open(server.url);
-    await drive(tab, [[sizePrompt, ['6', enter]]]);
-    await waitForPrompt(tab, observationPrompt);
+    await toObservations(tab);
     if (engineName === 'chromium') {
       // The panel's own button reads the clipboard where the browser allows it (only
       // Chromium's automation lets a test write one).
@@ -268,8 +266,7 @@ test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the colum
   const server = await serve(pagePath);
   try {
     const tab = await open(server.url);
-    await drive(tab, [[sizePrompt, ['6', enter]]]);
-    await waitForPrompt(tab, observationPrompt);
+    await toObservations(tab);
     // Each reading's number beside it, the readings with decimal commas, CR LF: as an
     // Italian spreadsheet copies two cells of each row.
     const rows = road.map((v, i) => `${i + 1}\t${v.replace('.', ',')}`);
@@ -319,8 +316,7 @@ const held = [
 
 test('a line that reads otherwise than it looks is held at the first Enter with its hint, sent at the second', { skip }, async () => {
   const tab = await open();
-  await drive(tab, [[sizePrompt, ['25', enter]]]);
-  await waitForPrompt(tab, observationPrompt);
+  await toObservations(tab, '25');
   const hidden = () => tab.evaluate(() => document.getElementById('hint').hidden);
   // A line the program reads as it looks goes at the first Enter.
   await tab.keys(['10.02', enter]);
