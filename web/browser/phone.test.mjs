@@ -128,7 +128,9 @@ test('on a touch screen every button and check box is a target of 44 CSS px or m
   await tap(page, '#help summary');
   await until(page, () => document.getElementById('help').open, 'the help open');
   seen.push(...await targets(page));
-  // A tap at the corner of the check box's label ticks the box.
+  // A tap at the corner of the check box's label ticks the box; the corner is measured
+  // once the open help's layout is painted, so the tap lands where a person would see it.
+  await settled(page);
   const corner = await page.$eval('#screen-reader', (input) => {
     const r = input.closest('label').getBoundingClientRect();
     return { x: r.right - 3, y: r.bottom - 3 };
