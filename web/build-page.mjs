@@ -3,12 +3,14 @@
 // MODULE.wasm is testg's module after wasm-opt --asyncify. The page holds it, and a script
 // of the terminal emulator (xterm.js, from node_modules) and the page's own modules, each
 // inside a function of its own so that no name is shared but those the modules import
-// from each other; both gzip-compressed in base64, which the page unpacks with the
-// browser's DecompressionStream. xterm.js's style sheet is in the page as it is.
+// from each other, minified with esbuild; both gzip-compressed in base64, as data blocks (script elements of a
+// type other than JavaScript's) that the page unpacks with the browser's
+// DecompressionStream. xterm.js's style sheet is in the page as it is.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { gzipSync, constants } from 'node:zlib';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { transformSync } from 'esbuild';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [wasmPath, outPath] = process.argv.slice(2);
@@ -66,11 +68,14 @@ for (const needed of ['_start', 'memory', 'asyncify_start_unwind', 'asyncify_sta
   if (!names.includes(needed)) throw new Error(`${wasmPath} has no export ${needed}: not built with --asyncify?`);
 }
 
-const script = ['"use strict";', terminalEmulator(), pageModules()].join('\n');
+// The page's modules minified (xterm.js comes so): the less script there is, the sooner
+// the browser has compiled it and the page runs.
+const ownScript = transformSync(pageModules(), { minify: true, target: 'es2022', charset: 'utf8' }).code;
+const script = ['"use strict";', terminalEmulator(), ownScript].join('\n');
 const packed = (bytes) => gzipSync(bytes, { level: constants.Z_BEST_COMPRESSION }).toString('base64');
 const html = read('src/page.html')
   .replace('/*XTERM_CSS*/', () => read('node_modules/@xterm/xterm/css/xterm.css'))
-  .replace('/*PACKED*/', () => `const TESTG_WASM_GZIP = "${packed(wasm)}";\n` +
-    `const TESTG_SCRIPT_GZIP = "${packed(Buffer.from(script))}";`);
+  .replace('/*SCRIPT*/', () => packed(Buffer.from(script)))
+  .replace('/*MODULE*/', () => packed(wasm));
 writeFileSync(outPath, html);
 console.log(`${outPath}: ${html.length} bytes`);

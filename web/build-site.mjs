@@ -26,7 +26,7 @@ const sha256 = (text) => `'sha256-${createHash('sha256').update(text).digest('ba
 const scripts = [...page.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
 if (scripts.length !== 1) throw new Error(`${pagePath}: ${scripts.length} script elements, not the loader alone`);
 // The page's script, which the loader unpacks into a script element of its own.
-const packed = /const TESTG_SCRIPT_GZIP = "([A-Za-z0-9+/=]+)";/.exec(scripts[0]);
+const packed = /<script type="application\/octet-stream" id="packed-script">([A-Za-z0-9+/=]+)<\/script>/.exec(page);
 if (!packed) throw new Error(`${pagePath}: no packed script`);
 const unpacked = gunzipSync(Buffer.from(packed[1], 'base64')).toString('utf8');
 

@@ -87,9 +87,9 @@ test('a page whose script cannot be unpacked says so in its status, in both lang
   try {
     const broken = join(folder, 'testg.html');
     const html = readFileSync(pagePath, 'utf8');
-    const packed = /const TESTG_SCRIPT_GZIP = "[^"]*";/;
+    const packed = /(<script type="application\/octet-stream" id="packed-script">)[^<]*/;
     assert.match(html, packed);
-    writeFileSync(broken, html.replace(packed, `const TESTG_SCRIPT_GZIP = "${Buffer.from('not gzip').toString('base64')}";`));
+    writeFileSync(broken, html.replace(packed, `$1${Buffer.from('not gzip').toString('base64')}`));
     const at = pathToFileURL(broken).href;
     const { page } = await openPage(browser(), at);
     await until(page, () => document.getElementById('status').textContent !== '', 'a status');
