@@ -3,9 +3,9 @@
 // MODULE.wasm is testg's module after wasm-opt --asyncify. The page holds it, and a script
 // of the terminal emulator (xterm.js, from node_modules) and the page's own modules, each
 // inside a function of its own so that no name is shared but those the modules import
-// from each other, minified with esbuild; both gzip-compressed in base64, as data blocks (script elements of a
-// type other than JavaScript's) that the page unpacks with the browser's
-// DecompressionStream. xterm.js's style sheet is in the page as it is.
+// from each other, minified with esbuild. Both are gzip-compressed in base64, as data
+// blocks (script elements of a type other than JavaScript's) that the page unpacks with
+// the browser's DecompressionStream. xterm.js's style sheet is in the page as it is.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { gzipSync, constants } from 'node:zlib';
 import { dirname, join } from 'node:path';
