@@ -1,6 +1,6 @@
-// What the page's tests and its benchmark look at and drive, as window.testg: nothing of
-// the page's own work goes through here but the watch on the first run's reads, which
-// notes when the first prompt is painted.
+// What the page's tests and its benchmark look at and drive, as window.testg. Only the
+// tests' build of the page has it (testing.mjs): nothing of the page's own work goes
+// through here.
 
 import { runProgram } from './runner.mjs';
 import { bufferLines } from './screen-lines.mjs';
@@ -8,9 +8,10 @@ import { flushed } from './run.mjs';
 
 /**
  * @param {{ terminal: import('@xterm/xterm').Terminal, runs: import('./run.mjs').Runs,
- *   results: import('./results-panel.mjs').ResultsPanel, module: Promise<WebAssembly.Module> }} page
+ *   results: import('./results-panel.mjs').ResultsPanel, module: Promise<WebAssembly.Module>,
+ *   firstPrompt: Promise<number> }} page
  */
-export function installHooks({ terminal, runs, results, module }) {
+export function installHooks({ terminal, runs, results, module, firstPrompt }) {
   const session = () => /** @type {import('./console.mjs').TerminalConsole} */ (runs.session);
   const transcript = () => /** @type {import('./transcript.mjs').Transcript} */ (runs.transcript);
   const hooks = {
@@ -68,21 +69,6 @@ export function installHooks({ terminal, runs, results, module }) {
     },
   };
 
-  // The first time a read waits, the first prompt is on the screen once it is painted.
-  runs.watchIo = (io) => {
-    const read = io.read;
-    if (hooks.firstPromptAt !== null || read === undefined) return io;
-    return {
-      ...io,
-      read(room) {
-        const got = read(room);
-        if (got instanceof Promise && hooks.firstPromptAt === null) {
-          hooks.firstPromptAt = 0;
-          flushed(terminal).then(() => requestAnimationFrame(() => { hooks.firstPromptAt = performance.now(); }));
-        }
-        return got;
-      },
-    };
-  };
+  firstPrompt.then((at) => { hooks.firstPromptAt = at; });
   window.testg = hooks;
 }

@@ -1,4 +1,3 @@
-// What the page's loader (page.html) and build-page.mjs give the page's modules: the
-// terminal emulator's class, and the module being compiled.
-declare const Terminal: typeof import('@xterm/xterm').Terminal;
+// What the page's loader (page.html) gives the page's modules: the module being compiled;
+// and what the tests' build of the page adds (hooks.mjs).
 interface Window { testg: unknown; testgModule: Promise<WebAssembly.Module> }

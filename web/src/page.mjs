@@ -3,6 +3,7 @@
 // mode), all in the browser's language, Italian or English. This module puts them
 // together; each of them lives in a module of its own.
 
+import { Terminal } from '@xterm/xterm';
 import { missingImports } from './runner.mjs';
 import { languageOf, pageWords, panelWords, siteWords } from './words.mjs';
 import { element } from './dom.mjs';
@@ -10,14 +11,12 @@ import { firstLayout, fitTerminal, keepCursorInView } from './layout.mjs';
 import { Hint } from './hint.mjs';
 import { PastePanel } from './paste-panel.mjs';
 import { ResultsPanel } from './results-panel.mjs';
-import { Runs } from './run.mjs';
+import { Runs, flushed } from './run.mjs';
 import { installSite } from './site.mjs';
-import { installHooks } from './hooks.mjs';
 import { installHelp } from './help.mjs';
 
-// Filled in when the page is built: the terminal emulator; and by the page's loader:
-// window.testgModule, the module being compiled (a Promise of a WebAssembly.Module).
-/* global Terminal */
+// The page's loader gives window.testgModule, the module being compiled (a Promise of a
+// WebAssembly.Module).
 
 const language = languageOf(navigator.language);
 const words = pageWords[language];
@@ -168,6 +167,19 @@ const module = window.testgModule.then((compiled) => {
   return compiled;
 });
 
+// The first prompt is on the screen once the terminal has drawn what the program wrote
+// before its first read: a Promise of when (performance.now()).
+/** @type {(at: number) => void} */
+let promptShown = () => {};
+/** @type {Promise<number>} */
+const firstPrompt = new Promise((resolve) => { promptShown = resolve; });
+let prompted = false;
+function firstRead() {
+  if (prompted) return;
+  prompted = true;
+  flushed(terminal).then(() => requestAnimationFrame(() => promptShown(performance.now())));
+}
+
 /** @type {PastePanel} */
 const pastePanel = new PastePanel(words, {
   type: (keys) => runs.input(keys),
@@ -185,6 +197,7 @@ const runs = new Runs({
   ending: () => pastePanel.close(),
   cleared: () => fitTerminal(terminal, box, { columnsFree: true }),
   touch: touch.matches,
+  waiting: firstRead,
 });
 
 function setControls() {
@@ -233,5 +246,6 @@ installSite({
 });
 
 installHelp(help, header, words);
-installHooks({ terminal, runs, results, module });
-runs.start();
+
+// What the page's entry (main.mjs, or the tests' testing.mjs) starts.
+export const page = { terminal, runs, results, module, firstPrompt };

@@ -28,6 +28,7 @@ const defaultColour = '\x1b[39m';
  *   a line back)
  * @property {() => void} [cleared] the screen was cleared for a new run, before its
  *   console is made: the terminal may take other columns then
+ * @property {() => void} [waiting] the program waits in a read for the operator's line
  */
 
 export class Runs {
@@ -48,12 +49,6 @@ export class Runs {
   #retold = false;
   /** @type {string | null} the line that failed, while a try again waits at its prompt */
   #recallable = null;
-  /**
-   * Each run's io, as its host gives it to the program: a test hook may watch it.
-   * @type {(io: RunnerIo) => RunnerIo}
-   */
-  watchIo = (io) => io;
-
   /** @param {RunPlace} place */
   constructor(place) {
     this.#place = place;
@@ -189,8 +184,16 @@ export class Runs {
       const module = await this.#place.module;
       // The program keeps its record of each cycle for the results panel.
       const recording = results.recording(this.#started);
-      const io = { ...session.io(), ...recording, args: ['testg', ...recording.args] };
-      const status = await runProgram(module, this.watchIo(io));
+      /** @type {RunnerIo} */
+      const io = {
+        ...session.io(), ...recording, args: ['testg', ...recording.args],
+        read: (room) => {
+          const got = session.read(room);
+          if (got instanceof Promise) this.#place.waiting?.();
+          return got;
+        },
+      };
+      const status = await runProgram(module, io);
       ending = { text: words.ended(status), status };
     } catch (error) {
       if (!(error instanceof Interrupted)) {
