@@ -158,14 +158,20 @@ export class RecordStore {
  * @property {boolean} [italian]
  */
 
+// A number as the CSV writes it: digits with a decimal point or comma, an exponent.
+const csvNumber = /^-?\d+(?:[.,]\d+)?(?:[eE][+-]?\d+)?$/;
+
 /**
  * A field as RFC 4180 quotes it: in double quotes, its own doubled, when it holds the
- * separator, a double quote, CR or LF.
+ * separator, a double quote, CR or LF. A text that a spreadsheet would take for a
+ * formula (one that begins with =, +, -, an at sign, TAB or CR, quoted or not) is given
+ * a leading apostrophe, which makes it text; a number is written as it is.
  * @param {string | number} field
  * @param {',' | ';'} [separator]
  */
 export function csvField(field, separator = ',') {
-  const text = String(field);
+  let text = String(field);
+  if (/^[=+\-@\t\r]/.test(text) && !csvNumber.test(text)) text = `'${text}`;
   return /["\r\n]/.test(text) || text.includes(separator) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 

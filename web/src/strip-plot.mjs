@@ -21,25 +21,39 @@ function svg(name, attributes = {}, text) {
   return element;
 }
 
+// The most ticks an axis has: the loop that makes them is bounded by it, whatever the range.
+export const mostTicks = 12;
+
 /**
  * Tick marks for [lo, hi]: about five at 1, 2 or 5 times a power of ten, each with a
- * label of as many decimals as the spacing needs.
+ * label of as many digits as the spacing needs. None where the range is empty, or too
+ * narrow for its magnitude to be cut into ticks a double can tell apart.
  * @param {number} lo
  * @param {number} hi
  * @returns {{ at: number, label: string }[]}
  */
 export function ticks(lo, hi) {
-  const raw = (hi - lo) / 5;
+  // In halves where the width of a range near the largest doubles overflows.
+  const raw = Number.isFinite(hi - lo) ? (hi - lo) / 5 : (hi / 2 - lo / 2) / 2.5;
   if (!(raw > 0) || !Number.isFinite(raw)) return [];
   const power = Math.floor(Math.log10(raw));
   const base = 10 ** power;
-  const step = [1, 2, 5, 10].map((m) => m * base).find((s) => s >= raw) ?? 10 * base;
+  const step = [1, 2, 5, 10].map((m) => m * base).find((s) => s >= raw && Number.isFinite(s));
+  if (step === undefined || !(step > 0)) return [];
+  // A tick at the range's end counts though k·step lands a rounding above it.
+  const first = Math.ceil(lo / step - 1e-9);
+  const last = Math.floor(hi / step + 1e-9);
+  if (!Number.isSafeInteger(first) || !Number.isSafeInteger(last) || last - first >= mostTicks) return [];
   const decimals = Math.max(0, -Math.floor(Math.log10(step)));
   const list = [];
-  // A tick at the range's end counts though k·step lands a rounding above it.
-  for (let k = Math.ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9; k++) {
+  for (let k = first; k <= last; k++) {
     const at = k * step;
-    const label = Math.abs(at) >= 1e6 || (decimals > 6 && at !== 0) ? at.toExponential(Math.min(15, Math.max(0, decimals + Math.floor(Math.log10(Math.abs(at)))))) : at.toFixed(decimals);
+    let label;
+    if (at === 0) label = decimals > 6 ? '0' : (0).toFixed(decimals);
+    else if (Math.abs(at) >= 1e6 || decimals > 6) {
+      const digits = Math.floor(Math.log10(Math.abs(at))) - Math.floor(Math.log10(step));
+      label = at.toExponential(Math.min(15, Math.max(0, digits)));
+    } else label = at.toFixed(decimals);
     list.push({ at, label: label.replace(/^-(0\.?0*)$/, '$1') });
   }
   return list;
@@ -67,20 +81,43 @@ export function cycleGeometry(cycle) {
     M: valueOf(cycle.estimate.M),
     interval: [valueOf(cycle.estimate.M) - valueOf(cycle.estimate.EQMM), valueOf(cycle.estimate.M) + valueOf(cycle.estimate.EQMM)],
   };
+  /** @type {number[]} */
   const all = [
     ...cycle.sample.map(valueOf),
     ...steps.flatMap((s) => [...s.limits, ...s.band]),
     ...(estimate === null ? [] : estimate.interval),
   ].filter(Number.isFinite);
-  let lo = Math.min(...all);
-  let hi = Math.max(...all);
-  if (!(hi > lo)) {
-    const pad = lo === 0 ? 1 : Math.abs(lo) * 1e-3;
-    lo -= pad;
-    hi += pad;
+  // A loop, not Math.min(...all): a line of any length is drawn.
+  let lo = all.reduce((a, b) => Math.min(a, b), Infinity);
+  let hi = all.reduce((a, b) => Math.max(a, b), -Infinity);
+  if (all.length === 0) [lo, hi] = [0, 0];
+  // Past the largest doubles the width overflows (Infinity): a spread, not a flat one.
+  const span = hi - lo;
+  // A spread below a millionth of a millionth of the values' size cannot be cut into
+  // ticks or told apart on the axis (three equal readings of 0.1 spread by 1e-17): it is
+  // drawn as none, and `flat` says so.
+  const flat = span > 0 && span < Math.max(Math.abs(lo), Math.abs(hi)) * 1e-12;
+  if (!(span > 0) || flat) {
+    const middle = lo + span / 2;
+    const pad = middle === 0 ? 1 : Math.abs(middle) * 1e-3;
+    lo = Math.max(-Number.MAX_VALUE, middle - pad);
+    hi = Math.min(Number.MAX_VALUE, middle + pad);
   }
-  const margin = (hi - lo) * 0.04;
-  return { flaggedAt, steps, estimate, lo: lo - margin, hi: hi + margin };
+  const margin = Number.isFinite(hi - lo) ? (hi - lo) * 0.04 : (hi / 2 - lo / 2) * 0.08;
+  return {
+    flaggedAt, steps, estimate, flat,
+    lo: Math.max(-Number.MAX_VALUE, lo - margin), hi: Math.min(Number.MAX_VALUE, hi + margin),
+  };
+}
+
+/**
+ * Where `v` lies between `lo` and `hi`, 0 to 1: beyond them (a limit that overflowed) at
+ * the nearer end. In halves where the range's width overflows.
+ * @param {number} v @param {number} lo @param {number} hi
+ */
+export function along(v, lo, hi) {
+  const at = Number.isFinite(hi - lo) ? (v - lo) / (hi - lo) : (v / 2 - lo / 2) / (hi / 2 - lo / 2);
+  return Number.isNaN(at) ? 0.5 : Math.min(1, Math.max(0, at));
 }
 
 const layout = { width: 420, left: 92, right: 12, top: 22, row: 30, axis: 30 };
@@ -98,7 +135,7 @@ export function drawCycle(cycle, w) {
   const rows = 1 + g.steps.length + (g.estimate === null ? 0 : 1);
   const height = top + rows * row + axis;
   const plotRight = width - right;
-  const x = (/** @type {number} */ v) => left + ((v - g.lo) / (g.hi - g.lo)) * (plotRight - left);
+  const x = (/** @type {number} */ v) => left + along(v, g.lo, g.hi) * (plotRight - left);
   const rowY = (/** @type {number} */ i) => top + i * row + row / 2;
   const root = /** @type {SVGSVGElement} */ (svg('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img', 'aria-label': w.figure(cycle), class: 'strip' }));
   root.append(svg('title', {}, w.figure(cycle)));
@@ -178,6 +215,7 @@ export function drawCycle(cycle, w) {
     ...(g.flaggedAt.size > 0 ? [w.legend.flagged] : []),
     ...(g.estimate !== null ? [w.legend.estimate] : []),
     ...(stacked ? [w.legend.stack] : []),
+    ...(g.flat ? [w.legend.flat] : []),
   ].join('; ');
   return { figure: root, legend };
 }

@@ -147,6 +147,26 @@ test('CSV fields are quoted as RFC 4180 says, only where they must be', () => {
   assert.deepEqual(readCsv(`${cases.map(([f]) => csvField(f)).join(',')}\r\n`)[0], cases.map(([f]) => String(f)));
 });
 
+test('no text cell of either CSV can start a formula: a crafted text is made text, numbers stay as written', () => {
+  const cases = [
+    ['=1+2', "'=1+2"], ['=HYPERLINK("http://x.invalid","y")', '"\'=HYPERLINK(""http://x.invalid"",""y"")"'],
+    ['+1', "'+1"], ['@SUM(A1)', "'@SUM(A1)"], ['\tx', "'\tx"], ['-', "'-"], ['-x', "'-x"],
+    ['-1.5e-300', '-1.5e-300'], ['-0,05', '-0,05'], ['-0', '-0'],
+  ];
+  for (const [field, written] of cases) assert.equal(csvField(field, ';'), written, JSON.stringify(field));
+  // A crafted cycle's texts, through both downloads.
+  const crafted = parseCycle(derived((c) => {
+    c.verdict = '=HYPERLINK("http://x.invalid","click")';
+    c.level = '=1+1';
+    c.sample[0].value = -10.02;
+  }).trimEnd());
+  for (const [csv, separator] of [[recordCsv([{ run: 1, cycle: crafted }]), ','], [recordCsv([{ run: 1, cycle: crafted }], { italian: true }), ';']]) {
+    const rows = readCsv(csv, separator).slice(1);
+    for (const field of rows.flat()) assert.ok(!/^[=+@\t\r]/.test(field) && !/^-\D/.test(field), `${JSON.stringify(field)} in ${separator} CSV`);
+    assert.equal(rows[0][4], separator === ',' ? '-10.02' : '-10,02');
+  }
+});
+
 test('the drawing: each step tests the sample less what earlier steps flagged, with its band and limits; all of it inside the line', () => {
   const g = cycleGeometry(parseCycle(roadLine.trimEnd()));
   assert.deepEqual([...g.flaggedAt], [[5, 1]]);

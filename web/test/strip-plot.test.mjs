@@ -11,6 +11,8 @@ const cases = [
   { name: 'seven equal readings and a far gross error', xs: [200, 200, 200, 200, 200, 200, 200, 400], stacks: [7, 1] },
   { name: 'the far error typed first (stacks go left to right)', xs: [400, 200, 200, 200, 200, 200, 200, 200], stacks: [7, 1] },
   { name: 'three equal: room for full steps', xs: [100, 100, 100], stacks: [3] },
+  { name: 'four equal: the fourth two steps up, still inside', xs: [100, 100, 100, 100], stacks: [4] },
+  { name: 'two dots exactly a dot apart touch but do not cover', xs: [100, 107], stacks: [1, 1] },
   { name: 'twenty-five equal', xs: new Array(25).fill(150), stacks: [25] },
   { name: 'nearly equal, a chain 3 px apart', xs: [100, 103, 106, 109, 112, 115], stacks: [6] },
   { name: 'apart by more than a dot', xs: [100, 108, 116], stacks: [1, 1, 1] },
@@ -33,6 +35,8 @@ for (const { name, xs, stacks: counts } of cases) {
     }
     for (const s of stacks) {
       if (s.count === 1) assert.equal(offsets[s.members[0]], 0, 'a lone dot on the centre line');
+      // The stack's count is drawn beside its x: the centre of its dots.
+      assert.equal(s.x, s.members.reduce((sum, i) => sum + xs[i], 0) / s.count, 'a stack at its centre');
     }
   });
 }
