@@ -22,43 +22,35 @@ namespace {
 using testg::bench::EventNumber;
 using testg::bench::EventTag;
 using testg::console::MemoryPort;
-using testg::console::Port;
+using testg::console::ForwardingPort;
 
 // A MemoryPort run that also keeps the calls, in order, as recording events.
-class RecordingPort final : public Port {
+class RecordingPort final : public ForwardingPort {
  public:
-  explicit RecordingPort(std::string_view input) : memory_(input) {}
+  explicit RecordingPort(std::string_view input) : ForwardingPort(input) {}
 
-  bool inputIsTerminal() const override { return memory_.inputIsTerminal(); }
-  bool outputIsTerminal() const override { return memory_.outputIsTerminal(); }
   ReadResult read(std::span<char> buffer) override {
     event(EventTag::read, buffer.size());
-    return memory_.read(buffer);
+    return ForwardingPort::read(buffer);
   }
   WriteStatus write(std::string_view bytes) override {
     event(EventTag::write, bytes.size());
     recording_.append(bytes);
     writes_.emplace_back(bytes);
-    return memory_.write(bytes);
+    return ForwardingPort::write(bytes);
   }
   void writeError(std::string_view bytes) override {
     event(EventTag::writeError, bytes.size());
     recording_.append(bytes);
-    memory_.writeError(bytes);
+    ForwardingPort::writeError(bytes);
   }
-  RecordOpening openRecord(const char* path) override { return memory_.openRecord(path); }
-  RecordWrite appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
-  Time now() override { return memory_.now(); }
-  std::uint32_t randomBits() override { return memory_.randomBits(); }
-  void discardTypedAhead() override { memory_.discardTypedAhead(); }
   [[noreturn]] void exit(int status) override {
     event(EventTag::exit, static_cast<std::size_t>(status));
-    memory_.exit(status);
+    ForwardingPort::exit(status);
   }
 
   const std::string& recording() const { return recording_; }
   const std::vector<std::string>& writes() const { return writes_; }
-  const MemoryPort& memory() const { return memory_; }
 
  private:
   void event(EventTag tag, std::size_t number) {
@@ -67,7 +59,6 @@ class RecordingPort final : public Port {
     recording_.append(reinterpret_cast<const char*>(&value), sizeof value);
   }
 
-  MemoryPort memory_;
   std::string recording_;
   std::vector<std::string> writes_;
 };

@@ -41,6 +41,7 @@
 namespace {
 
 using testg::console::MemoryPort;
+using testg::console::ForwardingPort;
 using testg::console::Port;
 
 [[noreturn]] void finding(const char* what, std::string_view detail = {}) {
@@ -64,62 +65,50 @@ struct Mode {
 
 // A MemoryPort whose standard output or standard input starts failing after a given
 // number of operations: the console sees the same port interface as ever.
-class FailingPort final : public Port {
+class FailingPort final : public ForwardingPort {
  public:
   FailingPort(std::string_view input, const Mode& mode)
-      : memory_(input, {.inputTerminal = mode.terminal,
-                        .outputTerminal = mode.outputTerminal,
-                        .typedAhead = mode.typedAhead}),
+      : ForwardingPort(input, {.inputTerminal = mode.terminal,
+                               .outputTerminal = mode.outputTerminal,
+                               .typedAhead = mode.typedAhead}),
         mode_(mode) {}
 
-  [[nodiscard]] bool inputIsTerminal() const override { return memory_.inputIsTerminal(); }
-  [[nodiscard]] bool outputIsTerminal() const override { return memory_.outputIsTerminal(); }
-
   ReadResult read(std::span<char> buffer) override {
-    if (mode_.failure == Failure::input && reads_++ == mode_.okCount) memory_.failReads();
-    return memory_.read(buffer);
+    if (mode_.failure == Failure::input && reads_++ == mode_.okCount) memory().failReads();
+    return ForwardingPort::read(buffer);
   }
 
   WriteStatus write(std::string_view bytes) override {
     if (writes_++ == mode_.okCount) {
       switch (mode_.failure) {
         case Failure::outputFull:
-          memory_.failWrites(WriteStatus::deviceFull);
+          memory().failWrites(WriteStatus::deviceFull);
           break;
         case Failure::outputRefused:
-          memory_.failWrites(WriteStatus::accessDenied);
+          memory().failWrites(WriteStatus::accessDenied);
           break;
         case Failure::outputOther:
-          memory_.failWrites(WriteStatus::otherFailure);
+          memory().failWrites(WriteStatus::otherFailure);
           break;
         case Failure::none:
         case Failure::input:
           break;
       }
     }
-    return memory_.write(bytes);
+    return ForwardingPort::write(bytes);
   }
 
   void writeError(std::string_view bytes) override {
     if (exits_ != 0) finding("standard error written after the end of the run");
-    memory_.writeError(bytes);
+    ForwardingPort::writeError(bytes);
   }
-
-  RecordOpening openRecord(const char* path) override { return memory_.openRecord(path); }
-  RecordWrite appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
-  Time now() override { return memory_.now(); }
-  std::uint32_t randomBits() override { return memory_.randomBits(); }
-  void discardTypedAhead() override { memory_.discardTypedAhead(); }
 
   [[noreturn]] void exit(int status) override {
     if (++exits_ != 1) finding("the run ended twice");
-    memory_.exit(status);
+    ForwardingPort::exit(status);
   }
 
-  [[nodiscard]] const MemoryPort& memory() const { return memory_; }
-
  private:
-  MemoryPort memory_;
   Mode mode_;
   std::size_t reads_ = 0;
   std::size_t writes_ = 0;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/exit_status.h"
 #include "dialogue/dialogue.h"
 
 namespace {
@@ -37,17 +38,17 @@ constexpr std::string_view kUsage =
     "                 ends the run at once with status 2\n"
     "The whole dialogue is described in: man testg\n";
 
-constexpr int kUsageError = 2;
+namespace exit_status = testg::console::exit_status;
 
 int write(std::FILE* stream, std::string_view text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  return written && std::fflush(stream) == 0 ? 0 : 1;
+  return written && std::fflush(stream) == 0 ? exit_status::kNormal : exit_status::kStatementFailure;
 }
 
 int refuse(std::string_view argument, const char* what) {
   static_cast<void>(std::fprintf(stderr, "testg: %s '%.*s'; see 'testg --help'\n", what,
                                  static_cast<int>(argument.size()), argument.data()));
-  return kUsageError;
+  return exit_status::kUsageError;
 }
 
 struct Options {

@@ -202,8 +202,6 @@ class RecordBuffer {
 // returns none, and the variable it was for keeps what it held.
 class ConsoleIn {
  public:
-  static constexpr std::size_t kRecordSize = RecordBuffer::kSize;
-
   explicit ConsoleIn(ConsoleOut& out);
 
   [[nodiscard]] std::optional<std::int32_t> readInteger();

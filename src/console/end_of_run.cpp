@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/exit_status.h"
 
 namespace testg::console {
 
@@ -44,17 +45,13 @@ struct MathConditionText {
 };
 
 constexpr std::array<MathConditionText, 3> kMathConditionTexts{{
-    {MathCondition::invalid, "M6101", "invalid", 129},
-    {MathCondition::divideByZero, "M6103", "divide by 0", 131},
-    {MathCondition::overflow, "M6104", "overflow", 132},
+    {MathCondition::invalid, "M6101", "invalid", exit_status::kMathInvalid},
+    {MathCondition::divideByZero, "M6103", "divide by 0", exit_status::kMathDivideByZero},
+    {MathCondition::overflow, "M6104", "overflow", exit_status::kMathOverflow},
 }};
 
 constexpr std::string_view kStopMessage = "Stop - Program terminated.";
 constexpr std::string_view kUnitName = "CON";
-
-constexpr int kNormalStatus = 0;
-constexpr int kRecordLostStatus = 3;
-constexpr int kStatementFailureStatus = 1;
 
 // The tables are searched entry by entry, with references to the entries: nothing here
 // depends on the type of the library's array iterators (a raw pointer in some libraries,
@@ -114,7 +111,7 @@ void endRun(ConsoleOut& out, bool recordLost) {
   Report message;
   message << kStopMessage << kLineEnd;
   static_cast<void>(out.port().write(message.view()));
-  closeConsole(out, recordLost ? kRecordLostStatus : kNormalStatus);
+  closeConsole(out, recordLost ? exit_status::kRecordLost : exit_status::kNormal);
 }
 
 void reportIoError(ConsoleOut& out, Statement statement, IoError code) {
@@ -127,7 +124,7 @@ void reportIoError(ConsoleOut& out, Statement statement, IoError code) {
          << (statement == Statement::read ? ": READ(" : ": WRITE(") << kUnitName << ")" << kLineEnd << "- "
          << ioErrorText(code) << kLineEnd;
   out.port().writeError(report.view());
-  closeConsole(out, kStatementFailureStatus);
+  closeConsole(out, exit_status::kStatementFailure);
 }
 
 void reportMathError(ConsoleOut& out, MathCondition condition) {

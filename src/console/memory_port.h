@@ -98,4 +98,29 @@ class MemoryPort final : public Port {
   std::uint32_t randomBits_ = 0;
 };
 
+// A port that hands every call to a MemoryPort of its own: a harness that watches or
+// changes some calls derives from it and overrides those alone.
+class ForwardingPort : public Port {
+ public:
+  explicit ForwardingPort(std::string_view input, MemoryPortOptions options = {}) : memory_(input, options) {}
+
+  [[nodiscard]] bool inputIsTerminal() const override { return memory_.inputIsTerminal(); }
+  [[nodiscard]] bool outputIsTerminal() const override { return memory_.outputIsTerminal(); }
+  ReadResult read(std::span<char> buffer) override { return memory_.read(buffer); }
+  WriteStatus write(std::string_view bytes) override { return memory_.write(bytes); }
+  void writeError(std::string_view bytes) override { memory_.writeError(bytes); }
+  RecordOpening openRecord(const char* path) override { return memory_.openRecord(path); }
+  RecordWrite appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
+  Time now() override { return memory_.now(); }
+  std::uint32_t randomBits() override { return memory_.randomBits(); }
+  void discardTypedAhead() override { memory_.discardTypedAhead(); }
+  [[noreturn]] void exit(int status) override { memory_.exit(status); }
+
+  [[nodiscard]] const MemoryPort& memory() const { return memory_; }
+  [[nodiscard]] MemoryPort& memory() { return memory_; }
+
+ private:
+  MemoryPort memory_;
+};
+
 }  // namespace testg::console

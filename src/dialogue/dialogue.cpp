@@ -1,11 +1,14 @@
 #include "dialogue/dialogue.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "console/posix_port.h"
-#include "dialogue/record.h"
+#include "dialogue/record_file.h"
 #include "dialogue/reports.h"
 
 namespace testg::dialogue {
@@ -118,7 +121,13 @@ void runDialogue(const char* recordPath) {
 }
 
 void runDialogue(console::Port& port, const char* recordPath) {
-  RecordFile record(port, recordPath);
+  RecordFile record(port);
+  if (recordPath != nullptr) {
+    if (const std::optional<std::string> refused = record.open(recordPath)) {
+      port.writeError(*refused);
+      port.exit(console::exit_status::kUsageError);
+    }
+  }
   ConsoleOut out(port);
   ConsoleIn in(out);
   RunState state{};
@@ -140,7 +149,7 @@ void runDialogue(console::Port& port, const char* recordPath) {
     const stats::GrossErrorTest test = stats::runGrossErrorTest(observations, state.level, whole.summary);
     if (test.overflow) console::reportMathError(out, console::MathCondition::overflow);
     printTestReport(test, out);
-    record.append(cycle, test);
+    if (const std::optional<std::string> failed = record.append(cycle, test)) port.writeError(*failed);
     resetCycle(state);
     askForAnotherSample(state, out, in);
   } while (state.answer == 1);

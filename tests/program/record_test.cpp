@@ -16,7 +16,8 @@
 #include "console/console.h"
 #include "console/memory_port.h"
 #include "dialogue/dialogue.h"
-#include "dialogue/record.h"
+#include "dialogue/real_text.h"
+#include "dialogue/record_time.h"
 #include "program/golden_sessions.h"
 #include "program/program_run.h"
 
