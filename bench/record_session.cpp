@@ -21,8 +21,8 @@ namespace {
 
 using testg::bench::EventNumber;
 using testg::bench::EventTag;
-using testg::console::MemoryPort;
 using testg::console::ForwardingPort;
+using testg::console::MemoryPort;
 
 // A MemoryPort run that also keeps the calls, in order, as recording events.
 class RecordingPort final : public ForwardingPort {

@@ -40,8 +40,8 @@
 
 namespace {
 
-using testg::console::MemoryPort;
 using testg::console::ForwardingPort;
+using testg::console::MemoryPort;
 using testg::console::Port;
 
 [[noreturn]] void finding(const char* what, std::string_view detail = {}) {

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,14 +57,15 @@ RecordLines recordLines(const std::string& text) {
   return lines;
 }
 
-// A line that a strict JSON reader takes for one value.
-bool parses(const std::string& line) {
+// A line that a strict JSON reader takes for one value. The tests that read lines back
+// are skipped without the reader.
 #if TESTG_HAVE_NLOHMANN_JSON
-  return nlohmann::json::accept(line);
+bool parses(const std::string& line) { return nlohmann::json::accept(line); }
+#define SKIP_WITHOUT_JSON_READER()
 #else
-  return line.starts_with(R"({"format":"testg-record/2",)") && line.ends_with("}}");
+bool parses(const std::string&) { return false; }
+#define SKIP_WITHOUT_JSON_READER() GTEST_SKIP() << "nlohmann-json3-dev is not installed"
 #endif
-}
 
 std::string failedWrite(const std::string& path, const std::string& reason) {
   return "\r\ntestg: cannot write to the record file '" + path + "': " + reason +
@@ -111,10 +113,7 @@ class Started {
     input_ = input[1];
     output_ = output[0];
     error_ = error[0];
-    if (outputClosed) {
-      ::close(output_);
-      output_ = -1;
-    }
+    if (outputClosed) closeOutput();
     // The program may end before it has read its input.
     ::signal(SIGPIPE, SIG_IGN);
   }
@@ -128,6 +127,13 @@ class Started {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+  }
+
+  // Standard output's reader goes away: the program's next write to it meets a closed
+  // pipe.
+  void closeOutput() {
+    ::close(output_);
+    output_ = -1;
   }
 
   // False when the program has ended (and closed its input) before the text.
@@ -190,6 +196,7 @@ std::vector<std::string> recordOption(const std::string& path) { return {"--reco
 // cycle completes: the second write fails with EPIPE and no signal; said once, the
 // dialogue goes on to its end, and the status tells that the record lacks a cycle.
 TEST(RecordWhereWritingFails, AFifoWhoseReaderLeaves) {
+  SKIP_WITHOUT_JSON_READER();
   const std::string fifo = fifoPath();
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -222,6 +229,7 @@ TEST(RecordWhereWritingFails, AFifoWhoseReaderLeaves) {
 // limit that the file has reached. The next run appends below the fragment, so that
 // each of its lines stands alone.
 TEST(RecordWhereWritingFails, AFileSizeLimitLeavesAFragmentThatTheNextRunStepsPast) {
+  SKIP_WITHOUT_JSON_READER();
   const std::string path = tempPath("record");
   constexpr rlim_t kLimit = 3000;
   const std::string input = roadCycle() + "1\n" + roadCycle() + "1\n" + roadCycle() + "0\n";
@@ -270,6 +278,7 @@ TEST(RecordWhereWritingFails, AFileSizeLimitLeavesAFragmentThatTheNextRunStepsPa
 // gets a line feed before the first line appended; a file that ends with a line feed,
 // or holds nothing, gets none.
 TEST(RecordWhereWritingFails, ALineLeftUnfinishedInTheFileStandsAlone) {
+  SKIP_WITHOUT_JSON_READER();
   struct Case {
     const char* before;
     const char* between;
@@ -346,6 +355,60 @@ TEST(RecordWhereWritingFails, StandardOutputAtAClosedPipeKeepsItsSignal) {
   EXPECT_EQ(run.status, 128 + SIGPIPE);
   EXPECT_EQ(run.err, "");
   std::remove(path.c_str());
+}
+
+// The record's writes leave the signal mask as they found it: standard output's reader
+// goes away after the first cycle's line is recorded, and the next write to standard
+// output still ends the run with SIGPIPE.
+TEST(RecordWhereWritingFails, AClosedStandardOutputAfterARecordedCycleKeepsItsSignal) {
+  const std::string path = tempPath("record");
+  Started program(recordOption(path));
+  ASSERT_TRUE(program.type(roadCycle()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (readFile(path).find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(readFile(path).find('\n'), std::string::npos) << "the first cycle was not recorded";
+  program.closeOutput();
+  const ProgramResult run = program.finish("1\n" + roadCycle() + "0\n");
+  EXPECT_EQ(run.status, 128 + SIGPIPE);
+  EXPECT_EQ(run.err, "");
+  std::remove(path.c_str());
+}
+
+// A FIFO whose reader opened it but starts reading late: the record's writes wait for
+// it, as any write does, however much is recorded; more than a pipe holds (64 KiB)
+// arrives whole, every line, and the run ends as usual.
+TEST(RecordWhereWritingFails, AFifoWhoseReaderIsLateGetsEveryLine) {
+  SKIP_WITHOUT_JSON_READER();
+  const std::string fifo = fifoPath();
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  constexpr int kCycles = 40;  // some 2,600 bytes a line
+  std::string input;
+  for (int cycle = 1; cycle <= kCycles; ++cycle) input += roadCycle() + (cycle < kCycles ? "1\n" : "0\n");
+  std::string got;
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    std::array<char, 4096> chunk{};
+    for (ssize_t n; (n = ::read(reader, chunk.data(), chunk.size())) != 0;) {
+      if (n > 0) got.append(chunk.data(), static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+  });
+  Started program(recordOption(fifo));
+  const ProgramResult run = program.finish(input);
+  late.join();
+  ::close(reader);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_GT(got.size(), 65536U);
+  const RecordLines kept = recordLines(got);
+  EXPECT_EQ(kept.rest, "");
+  ASSERT_EQ(kept.whole.size(), static_cast<std::size_t>(kCycles));
+  for (const std::string& line : kept.whole) EXPECT_TRUE(parses(line)) << line.substr(0, 80);
+  std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -167,6 +167,11 @@ TEST(Record, TimesInUtc) {
       {1709251199, 5, "2024-02-29T23:59:59Z", "2024-02-29T23:59:59.000000005Z"},
       {1766661011, 123456789, "2025-12-25T11:10:11Z", "2025-12-25T11:10:11.123456789Z"},
       {4102444800, 0, "2100-01-01T00:00:00Z", "2100-01-01T00:00:00.000000000Z"},
+      // 2100 is not a leap year: February has 28 days.
+      {4107542399, 0, "2100-02-28T23:59:59Z", "2100-02-28T23:59:59.000000000Z"},
+      {4107542400, 0, "2100-03-01T00:00:00Z", "2100-03-01T00:00:00.000000000Z"},
+      {1735689599, 0, "2024-12-31T23:59:59Z", "2024-12-31T23:59:59.000000000Z"},
+      {1801396800, 0, "2027-01-31T12:00:00Z", "2027-01-31T12:00:00.000000000Z"},
       {253402300799, 0, "9999-12-31T23:59:59Z", "9999-12-31T23:59:59.000000000Z"},
   };
   for (const Case& c : cases) {
@@ -253,6 +258,30 @@ TEST(RecordFile, AFixedClockGivesFixedBytes) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(readFile(path), readFile(TESTG_ROAD_RECORD));
   std::remove(path.c_str());
+}
+
+// Every whole number of seconds from 0 to the last second of year 9999 sets the clock,
+// whatever its digits.
+TEST(RecordFile, EveryClockSettingInRangeIsHonoured) {
+  struct Case {
+    const char* setting;
+    const char* completed;
+  };
+  for (const Case& c : {Case{"SOURCE_DATE_EPOCH=0", "1970-01-01T00:00:00Z"},
+                        Case{"SOURCE_DATE_EPOCH=253402300799", "9999-12-31T23:59:59Z"},
+                        Case{"SOURCE_DATE_EPOCH=1999999999", "2033-05-18T03:33:19Z"}}) {
+    SCOPED_TRACE(c.setting);
+    const std::string path = tempPath("record");
+    const std::vector<std::string> environment = {c.setting};
+    EXPECT_EQ(runProgramWith(recordOption(path), golden("road", ".in"), OutputMode::file, environment).status,
+              0);
+    const std::vector<std::string> kept = lines(readFile(path));
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(textOf(kept[0], "completed"), c.completed);
+    // A fixed clock draws no bits: the run's value is the time alone.
+    EXPECT_EQ(textOf(kept[0], "run"), std::string(c.completed, 19) + ".000000000Z-00000000");
+    std::remove(path.c_str());
+  }
 }
 
 // A clock setting that is not a whole number of seconds in years 1970 to 9999 is not a
@@ -563,6 +592,10 @@ TEST(RecordParsed, EveryRealReadsBackAsARealWithEveryBit) {
       {2.2250738585072014e-308, "2.2250738585072014e-308"},  // the least normal
       {4.9406564584124654e-324, "5e-324"},                   // the least subnormal
       {-1e-310, "-1e-310"},
+      {0.0001, "1e-04"},  // one character shorter than 0.0001
+      {1000.0, "1e+03"},  // one character shorter than 1000.0
+      {1.2345678901234567e+100, "1.2345678901234567e+100"},
+      {-2.2250738585072014e-308, "-2.2250738585072014e-308"},  // the longest form: 24 characters
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -598,6 +631,30 @@ TEST(RecordParsed, TypedValuesComeBackAsTyped) {
   ASSERT_TRUE(second.at("summary").at("M").at("value").is_number_float());
   EXPECT_EQ(second.at("summary").at("M").at("value").get<double>(), 2e19);
   EXPECT_EQ(second.at("estimate").at("M").at("value").get<double>(), 2e19);
+}
+
+// A whole sample that is tested and not flagged still has its first test, the step's
+// own: 4 of 1, 2, 4 is the candidate, G = (5/3) / sqrt(7/3) below both critical values.
+TEST(RecordParsed, AFirstTestThatFlagsNothing) {
+  MemoryPort port("3\n1\n2\n4\n0.05\n0\n");
+  const InProcessRun run = runInProcess(port, "kept.jsonl");
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> kept = lines(run.record);
+  ASSERT_EQ(kept.size(), 1U);
+  const Json record = Json::parse(kept[0]);
+  const Json& first = record.at("first_test");
+  ASSERT_TRUE(first.is_object()) << first.dump();
+  EXPECT_EQ(first.at("n"), 3);
+  EXPECT_EQ(first.at("candidate").at("position"), 3);
+  const Json& step = record.at("steps").at(0);
+  EXPECT_EQ(first.at("candidate"), step.at("candidate"));
+  EXPECT_EQ(first.at("G"), step.at("G"));
+  EXPECT_NEAR(first.at("G").at("value").get<double>(), 1.0910894511799619, 1e-15);
+  EXPECT_EQ(first.at("critical").at("0.05").at("value"), 1.153);
+  EXPECT_EQ(first.at("critical").at("0.01").at("value"), 1.154);
+  EXPECT_EQ(first.at("reaches").dump(), R"({"0.05":false,"0.01":false})");
+  EXPECT_EQ(step.at("flagged"), false);
+  EXPECT_EQ(record.at("verdict"), "none");
 }
 
 // A session of `values` at level 0.05, answered 0.
