@@ -41,19 +41,23 @@ export class TerminalConsole {
   /** @type {WaitingRead | null} while a read waits */
   #waiting = null;
   #column = 0;  // the cursor's column, followed through everything written
+  // The end of the program's output, for the last line it wrote before a read.
+  #outputTail = '';
+  /** @type {string[]} for each line delivered, the program's last line written before it */
+  #prompts = [];
 
   /**
-   * hold: the line editor's (a typed line held back at its first Enter); readEnded():
+   * held: the line editor's (told of a typed line held back at its first Enter); readEnded():
    * called as each read's line ends; recall: a line put in the history once the keys
    * typed ahead are used up, for Up to bring back.
    * @param {Screen} terminal write(text or bytes) and cols, as an xterm.js Terminal has them
    * @param {import('./transcript.mjs').Transcript} transcript
-   * @param {{ hold?: ((text: string) => boolean) | null, readEnded?: () => void, recall?: string | null }} [options]
+   * @param {{ held?: import('./line-editor.mjs').HeldCallback | null, readEnded?: () => void, recall?: string | null }} [options]
    */
-  constructor(terminal, transcript, { hold = null, readEnded = () => {}, recall = null } = {}) {
+  constructor(terminal, transcript, { held = null, readEnded = () => {}, recall = null } = {}) {
     this.#terminal = terminal;
     this.#transcript = transcript;
-    this.#editor = new LineEditor({ columns: terminal.cols, write: (/** @type {string} */ text) => terminal.write(text), hold });
+    this.#editor = new LineEditor({ columns: terminal.cols, write: (/** @type {string} */ text) => terminal.write(text), held });
     this.#recall = recall;
     this.#readEnded = readEnded;
   }
@@ -71,6 +75,17 @@ export class TerminalConsole {
   // The lines delivered in this run, as typed.
   get lines() {
     return this.#lines;
+  }
+
+  // The last line that is not blank of what the program has written, without its
+  // trailing blanks: the prompt of the read that waits, if one does.
+  get prompt() {
+    return this.#outputTail.split(/[\r\n]/).map((line) => line.trimEnd()).filter(Boolean).at(-1) ?? '';
+  }
+
+  // The lines delivered in this run, each with the program's last line written before it.
+  get delivered() {
+    return this.#lines.map((line, k) => ({ line, prompt: this.#prompts[k] }));
   }
 
   // How the last read ended: 'line', 'partial', 'end-of-input', 'interrupt', or null.
@@ -111,6 +126,7 @@ export class TerminalConsole {
     if (stream === 'stderr') this.#terminal.write(defaultColour);
     this.#transcript.output(stream, bytes);
     this.#follow(bytes);
+    this.#outputTail = (this.#outputTail + String.fromCharCode(...bytes.subarray(-512))).slice(-512);
   }
 
   /** Writes console text (not the program's) to the screen and the transcript. @param {string} text */
@@ -157,6 +173,7 @@ export class TerminalConsole {
     switch (ended.end) {
       case 'line':
         this.#lines.push(ended.text);
+        this.#prompts.push(this.prompt);
         this.#echoed(`${shownText(ended.text)}\r\n`);
         this.#delivered = encoder.encode(`${ended.text}\n`);
         resolve(this.#take(room));

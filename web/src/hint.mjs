@@ -1,8 +1,6 @@
 // The hint under the header: why a typed line was held back at its first Enter (a line
 // the program would read otherwise than it looks), until the read it was typed for ends.
 
-import { heldLine } from './held-line.mjs';
-
 export class Hint {
   #element;
   #words;
@@ -20,18 +18,11 @@ export class Hint {
   }
 
   /**
-   * Whether the line typed is held back once; if it is, the hint says why.
-   * @param {string} text
+   * The hint for a line held back: why it was.
+   * @param {import('./held-line.mjs').HeldLine} held
    */
-  hold(text) {
-    const held = heldLine(text);
-    if (held === null) return false;
-    this.#show(this.#words[held.kind](held));
-    return true;
-  }
-
-  /** @param {string} text */
-  #show(text) {
+  show(held) {
+    const text = this.#words[held.kind](held);
     this.#element.textContent = text;
     if (this.#element.hidden) {
       this.#element.hidden = false;

@@ -5,10 +5,11 @@
 // and cursor movements) and knows the screen only by its width and the column where the
 // line starts, so a line longer than the screen wraps and is still edited in place.
 //
-// An Enter typed as a key ('\r') may be held back by the editor's `hold` (a line that the
-// program would read otherwise than its operator expects): the line stays on the screen as
-// it is, and Enter again on the same text sends it as typed. A line end from a paste ('\n')
-// is never held.
+// A line that the program would read otherwise than its operator expects may be held
+// back at its Enter, as heldAt decides from the key that ended it: the line stays on the
+// screen as it is, `held` is told why, and Enter again on the same text sends it as typed.
+
+import { heldAt } from './held-line.mjs';
 
 // A canonical-mode line holds at most 4095 characters; further keys are refused with a
 // bell, as a terminal refuses them.
@@ -54,12 +55,13 @@ const keyNames = new Map([
   ['\x15', 'kill-line'],
 ]);
 
+/** @typedef {(line: import('./held-line.mjs').HeldLine) => void} HeldCallback */
 /** @typedef {{ end: 'line' | 'partial', text: string } | { end: 'end-of-input' | 'interrupt' }} LineEnd */
 
 export class LineEditor {
   #columns;
   #write;
-  #hold;
+  #onHeld;
   /** @type {string[]} the lines typed in this run, oldest first */
   #history = [];
   #start = 0;
@@ -76,13 +78,13 @@ export class LineEditor {
   #refused = false;
 
   /**
-   * hold(text): true when the line is held back at its first typed Enter.
-   * @param {{ columns: number, write: (text: string) => void, hold?: ((text: string) => boolean) | null }} options
+   * held(line): a line was held back at its Enter, and why; without it no line is held.
+   * @param {{ columns: number, write: (text: string) => void, held?: HeldCallback | null }} options
    */
-  constructor({ columns, write, hold = null }) {
+  constructor({ columns, write, held = null }) {
     this.#columns = columns;
     this.#write = write;
-    this.#hold = hold;
+    this.#onHeld = held;
     this.#history = [];
     this.begin(0);
   }
@@ -124,8 +126,10 @@ export class LineEditor {
     switch (keyNames.get(key)) {
       case 'enter': {
         const typed = this.#text.join('');
-        if (key === '\r' && this.#hold !== null && typed !== this.#held && this.#hold(typed)) {
+        const held = this.#onHeld === null ? null : heldAt(typed, key, this.#held);
+        if (held !== null) {
           this.#held = typed;
+          /** @type {HeldCallback} */ (this.#onHeld)(held);
           return null;
         }
         this.#moveTo(this.#text.length);

@@ -10,6 +10,7 @@ import { element } from './dom.mjs';
 import { firstLayout, fitTerminal, keepCursorInView } from './layout.mjs';
 import { Hint } from './hint.mjs';
 import { PastePanel } from './paste-panel.mjs';
+import { placeOf } from './pasted-lines.mjs';
 import { ResultsPanel } from './results-panel.mjs';
 import { Runs, flushed } from './run.mjs';
 import { installSite } from './site.mjs';
@@ -184,6 +185,7 @@ function firstRead() {
 const pastePanel = new PastePanel(words, {
   type: (keys) => runs.input(keys),
   canType: () => runs.running,
+  place: () => (runs.session === null ? { at: 'other' } : placeOf(runs.session.prompt, runs.session.delivered)),
   done: () => terminal.focus(),
 });
 const runs = new Runs({

@@ -1,65 +1,88 @@
 // Pasting: text pasted into the terminal is typed as keys, or, when some of its lines
-// would be read otherwise than they look, shown first in the paste panel; the panel
-// (the header's "Paste a column") shows the lines it will type, one a line, takes one
-// column of rows of several values, and can turn decimal commas into points.
+// would be read otherwise than they look, would go past the prompt it was pasted at, or
+// are no numbers, shown first in the paste panel; the panel (the header's "Paste a
+// column") shows the lines it will type, one a line, each marked where it is typed
+// otherwise than pasted or left out, takes one column of rows of several values, and
+// reads the numbers as the paste's own way of writing them says.
 
-import { heldLine, withDecimalPoint } from './held-line.mjs';
-import { cleanPaste, columnsOf, linesToType } from './pasted-lines.mjs';
+import { heldLine, lineEnd, readAs, typedKeys } from './held-line.mjs';
+import { cellsOf, cleanPaste, columnsOf, planOf } from './pasted-lines.mjs';
 import { element } from './dom.mjs';
 
 // At most this many lines are listed; the rest are counted.
 const listed = 200;
+// The sizes of a sample that the program takes.
+const sizes = { least: 3, most: 25 };
+
+/** @typedef {ReturnType<typeof import('./pasted-lines.mjs').placeOf>} Place */
 
 export class PastePanel {
   #words;
   #type;
   #canType;
+  #place;
   #done;
   /** @type {HTMLDialogElement} */
   #dialog = element('paste-panel');
   /** @type {HTMLTextAreaElement} */
   #text = element('paste-text');
-  /** @type {HTMLInputElement} */
-  #commas = element('paste-commas');
   /** @type {HTMLSelectElement} */
   #column = element('paste-column-choice');
   #columnRow = element('paste-column-row');
-  /** @type {string | null} the text whose columns the choice lists */
-  #columnsOf = null;
+  /** @type {HTMLSelectElement} */
+  #reading = element('paste-reading-choice');
+  #readingRow = element('paste-reading-row');
+  /** @type {HTMLInputElement} */
+  #keepText = element('paste-keep-text');
+  #textRow = element('paste-text-row');
+  /** @type {HTMLInputElement} */
+  #sizeFirst = element('paste-size');
+  #sizeRow = element('paste-size-row');
+  /** @type {string | null} the text whose columns and readings the choices list */
+  #choicesOf = null;
   #list = element('paste-lines');
   #note = element('paste-note');
   /** @type {HTMLButtonElement} */
   #typeButton = element('paste-type');
   #readButton = element('paste-read');
+  /** @type {string[]} values a paste had beyond the sample's size, for the next cycle */
+  #kept = [];
+  #opening = '';
 
   /**
    * @param {import('./words.mjs').PageWords} words
-   * @param {{ type: (keys: string) => void, canType: () => boolean, done: () => void }} run
+   * @param {{ type: (keys: string) => void, canType: () => boolean, place: () => Place, done: () => void }} run
    *   type(keys): the keys typed into the run; canType(): a run takes keys now;
-   *   done(): the panel was left (the terminal takes the focus back)
+   *   place(): where the run's dialogue is; done(): the panel was left (the terminal
+   *   takes the focus back)
    */
-  constructor(words, { type, canType, done }) {
+  constructor(words, { type, canType, place, done }) {
     this.#words = words;
     this.#type = type;
     this.#canType = canType;
+    this.#place = place;
     this.#done = done;
     element('paste-title').textContent = words.pasteTitleText;
     element('paste-intro').textContent = words.pasteIntro;
     this.#readButton.textContent = words.pasteRead;
-    /** @type {Element} */ (this.#commas.nextElementSibling).textContent = words.pasteCommas;
-    this.#typeButton.textContent = words.pasteType;
     element('paste-cancel').textContent = words.pasteCancel;
     this.#list.setAttribute('aria-label', words.pasteLines);
     /** @type {Element} */ (this.#column.previousElementSibling).textContent = words.pasteColumn;
+    /** @type {Element} */ (this.#reading.previousElementSibling).textContent = words.pasteReading;
+    /** @type {Element} */ (this.#keepText.nextElementSibling).textContent = words.pasteKeepText;
 
-    this.#text.addEventListener('input', () => this.#showLines());
-    this.#commas.addEventListener('change', () => this.#showLines());
-    this.#column.addEventListener('change', () => this.#showLines());
+    this.#text.addEventListener('input', () => this.#show());
+    for (const control of [this.#column, this.#reading, this.#keepText, this.#sizeFirst]) {
+      control.addEventListener('change', () => this.#show());
+    }
     this.#readButton.addEventListener('click', () => this.#readClipboard());
     this.#typeButton.addEventListener('click', () => {
-      const lines = this.#lines();
+      const { keys, left } = this.#typing();
       this.#dialog.close();
-      if (this.#canType() && lines.length > 0) this.#type(lines.map((line) => `${line}\n`).join(''));
+      if (this.#canType() && keys.length > 0) {
+        this.#kept = left;
+        this.#type(typedKeys(keys));
+      }
       this.#done();
     });
     this.#dialog.addEventListener('close', () => this.#done());
@@ -67,16 +90,20 @@ export class PastePanel {
 
   /**
    * Text pasted into the terminal: typed as keys, each line ending with a line end that
-   * the line editor never holds back; or, when a line would be read otherwise than it
-   * looks, shown in the panel to be seen before it is typed.
+   * the line editor never holds back; or shown in the panel to be seen before it is
+   * typed, when a line would be read otherwise than it looks, is no number, or goes
+   * past the values that the prompt it was pasted at takes.
    * @param {string} text
    */
   pasted(text) {
     if (!this.#canType()) return;
     const clean = cleanPaste(text);
     if (clean === '') return;
-    const complete = clean.split('\n').slice(0, -1);
-    if (complete.some((line) => heldLine(line) !== null)) {
+    const complete = clean.split(lineEnd.pasted).slice(0, -1);
+    const place = this.#place();
+    const values = complete.filter((line) => line.trim() !== '').length;
+    const past = (place.at === 'size' && values > 1) || (place.at === 'observations' && values > place.left);
+    if (past || complete.some((line) => heldLine(line) !== null || (line.trim() !== '' && readAs(line) === null))) {
       this.open(clean, this.#words.pasteHeld);
       return;
     }
@@ -85,81 +112,147 @@ export class PastePanel {
   }
 
   /**
-   * The panel opened with `text` in its box and `note` above its lines.
+   * The panel opened with `text` in its box (the values kept from the last paste where
+   * none is given) and `note` above its lines.
    * @param {string} [text]
    * @param {string} [note]
    */
   open(text = '', note = '') {
-    this.#text.value = text;
-    this.#columnsOf = null;
-    this.#commas.checked = false;
-    this.#showLines(note);
+    const kept = text === '' && this.#kept.length > 0;
+    this.#text.value = kept ? typedKeys(this.#kept) : text;
+    this.#opening = kept ? this.#words.pasteKept(this.#kept.length) : note;
+    this.#choicesOf = null;
+    this.#keepText.checked = false;
+    this.#sizeFirst.checked = true;
+    this.#show();
     if (!this.#dialog.open) this.#dialog.showModal();
-    (text === '' ? this.#readButton : this.#text).focus();
+    (this.#text.value === '' ? this.#readButton : this.#text).focus();
   }
 
   close() {
     if (this.#dialog.open) this.#dialog.close();
   }
 
-  // The lines the panel would type.
-  #lines() {
-    const column = this.#columnRow.hidden ? null : Number(this.#column.value);
-    return linesToType(this.#text.value, { column, commas: this.#commas.checked });
+  // The cells of the column chosen, or the lines where there are no columns.
+  #cells() {
+    return cellsOf(this.#text.value, this.#columnRow.hidden ? null : Number(this.#column.value));
   }
 
-  // The choice of a column, where the text's lines are rows of several values; made
-  // again only when the text changes.
-  #chooseColumn() {
-    const text = this.#text.value;
-    if (text === this.#columnsOf) return;
-    this.#columnsOf = text;
-    const lines = linesToType(text);
-    const columns = columnsOf(lines);
-    this.#columnRow.hidden = columns === null;
-    if (columns === null) {
-      this.#column.replaceChildren();
-      return;
+  #plan() {
+    const reading = this.#reading.value === '' ? null : this.#reading.value;
+    return planOf(this.#cells(), { reading: this.#readingRow.hidden ? null : reading, keepText: this.#keepText.checked });
+  }
+
+  // What the panel would type: the lines (the size first, where asked), and the values
+  // left over beyond the sample's size.
+  #typing() {
+    const plan = this.#plan();
+    const lines = plan.plan.filter((c) => !c.out).map((c) => c.typed);
+    /** @type {Place} */
+    const place = this.#canType() ? this.#place() : { at: 'other' };
+    if (plan.reading === null) return { keys: [], left: [], plan, place, lines };
+    if (place.at === 'observations' && lines.length > place.left) {
+      return { keys: lines.slice(0, place.left), left: lines.slice(place.left), plan, place, lines };
     }
-    this.#column.replaceChildren(...Array.from({ length: columns.count }, (_, k) => {
-      const cells = linesToType(text, { column: k }).filter((c) => c !== '').slice(0, 3);
-      const option = document.createElement('option');
-      option.value = String(k);
-      option.textContent = this.#words.pasteColumnOption(k + 1, cells);
-      return option;
-    }));
-    this.#column.value = String(columns.chosen);
+    if (place.at === 'size' && this.#sizeOffered(lines.length) && this.#sizeFirst.checked) {
+      const size = Math.min(lines.length, sizes.most);
+      return { keys: [String(size), ...lines.slice(0, size)], left: lines.slice(size), plan, place, lines };
+    }
+    return { keys: lines, left: [], plan, place, lines };
   }
 
-  #showLines(note = '') {
-    this.#chooseColumn();
-    const lines = this.#lines();
+  /** @param {number} count */
+  #sizeOffered(count) {
+    return count >= sizes.least;
+  }
+
+  // The choices of a column and of a reading, where the text has them; made again only
+  // when the text changes.
+  #choose() {
+    const text = this.#text.value;
+    if (text === this.#choicesOf) return;
+    this.#choicesOf = text;
+    const columns = columnsOf(cellsOf(text));
+    this.#columnRow.hidden = columns === null;
+    this.#column.replaceChildren(...Array.from({ length: columns?.count ?? 0 }, (_, k) => {
+      const cells = cellsOf(text, k).filter((c) => c !== '').slice(0, 3);
+      return option(String(k), this.#words.pasteColumnOption(k + 1, cells));
+    }));
+    if (columns !== null) this.#column.value = String(columns.chosen);
+    this.#chooseReading();
+  }
+
+  // The ways of reading the column's numbers, the one the paste says chosen.
+  #chooseReading() {
+    const { readings, chosen } = planOf(this.#cells());
     const w = this.#words;
-    this.#list.replaceChildren(...lines.slice(0, listed).map((line) => {
+    this.#readingRow.hidden = readings.length < 2;
+    this.#reading.replaceChildren(...(chosen === null ? [option('', w.pasteChoose)] : []),
+      ...readings.map((r) => option(r.key, w.pasteReadingOption(r.key, r.example))));
+    this.#reading.value = chosen ?? '';
+  }
+
+  #show() {
+    const before = this.#column.value;
+    this.#choose();
+    if (this.#column.value !== before && this.#choicesOf !== null) this.#chooseReading();
+    const { keys, left, plan, place, lines } = this.#typing();
+    const w = this.#words;
+    const typedCells = plan.plan;
+    this.#list.replaceChildren(...typedCells.slice(0, listed).map((c) => {
       const item = document.createElement('li');
-      item.textContent = line.replace(/\t/g, ' ');
+      item.textContent = (c.out ? c.cell : c.typed).replace(/\t/g, ' ');
+      const note = c.mark === 'text' ? (c.out ? w.pasteMarks.text : '')
+        : c.mark === 'converted' ? w.pasteMarks.converted(c.cell)
+        : c.mark === 'twoWays' ? w.pasteMarks.twoWays
+        : c.mark === 'misread' ? w.pasteMarks.misread(readAs(c.cell)) : '';
+      if (note !== '') item.dataset.note = note;
+      if (c.out) item.dataset.out = '';
+      if (c.mark === 'empty') item.hidden = true;
       return item;
     }));
-    if (lines.length > listed) {
+    if (typedCells.length > listed) {
       const more = document.createElement('li');
-      more.textContent = w.pasteMore(lines.length - listed);
+      more.textContent = w.pasteMore(typedCells.length - listed);
       more.style.listStyle = 'none';
       this.#list.append(more);
     }
-    const commas = lines.filter((line) => withDecimalPoint(line) !== line).length;
+    const count = (/** @type {string} */ mark) => typedCells.filter((c) => c.mark === mark).length;
+    const texts = typedCells.filter((c) => c.mark === 'text' && c.out).length;
+    this.#textRow.hidden = count('text') === 0;
+    this.#sizeRow.hidden = place.at !== 'size' || !this.#sizeOffered(lines.length);
+    /** @type {Element} */ (this.#sizeFirst.nextElementSibling).textContent = w.pasteSizeFirst(Math.min(lines.length, sizes.most));
     const columns = this.#columnRow.hidden ? '' : w.pasteColumnsNote(this.#column.options.length);
-    this.#note.textContent = [note, columns, w.pasteCount(lines.length), commas > 0 ? w.pasteCommaNote(commas) : '']
-      .filter(Boolean).join(' ');
-    this.#typeButton.disabled = lines.length === 0 || !this.#canType();
+    const misread = plan.reading === 'asIs' || plan.reading === 'each' ? count('misread') : 0;
+    this.#note.textContent = [this.#opening, columns, w.pasteCount(keys.length),
+      texts > 0 ? w.pasteTextNote(texts) : '',
+      count('converted') > 0 ? w.pasteConvertedNote(count('converted')) : '',
+      count('twoWays') > 0 ? w.pasteTwoWaysNote(count('twoWays')) : '',
+      misread > 0 ? w.pasteMisreadNote(misread) : '',
+      left.length > 0 ? w.pasteLeftOver(left.length) : ''].filter(Boolean).join(' ');
+    /** @type {'converted' | 'asIs' | 'plain' | 'choose'} */
+    const how = plan.reading === null ? 'choose' : count('converted') > 0 ? 'converted'
+      : count('misread') + count('twoWays') > 0 ? 'asIs' : 'plain';
+    this.#typeButton.textContent = w.pasteType(keys.length, how);
+    this.#typeButton.disabled = keys.length === 0 || !this.#canType();
   }
 
   async #readClipboard() {
     try {
       this.#text.value = await navigator.clipboard.readText();
-      this.#showLines();
+      this.#opening = '';
+      this.#show();
     } catch {
       this.#note.textContent = this.#words.pasteNoClipboard;
     }
     this.#text.focus();
   }
+}
+
+/** @param {string} value @param {string} text */
+function option(value, text) {
+  const item = document.createElement('option');
+  item.value = value;
+  item.textContent = text;
+  return item;
 }

@@ -6,6 +6,7 @@ import { runProgram } from './runner.mjs';
 import { TerminalConsole, Interrupted } from './console.mjs';
 import { Transcript } from './transcript.mjs';
 import { saveFile } from './save.mjs';
+import { typedKeys } from './held-line.mjs';
 
 const statusColour = '\x1b[36m';
 const defaultColour = '\x1b[39m';
@@ -152,7 +153,7 @@ export class Runs {
     hint.clear();
     const transcript = new Transcript(new Date());
     const session = new TerminalConsole(terminal, transcript, {
-      hold: (/** @type {string} */ text) => hint.hold(text),
+      held: (line) => hint.show(line),
       readEnded: () => {
         hint.clear();
         // The first line typed after those typed in again: the status is the run's own again.
@@ -177,7 +178,7 @@ export class Runs {
     if (replay) this.#place.status(words.retrying(replay.failed, false, touch), words.retrying(replay.failed, true, touch));
     else this.#place.status(words.running);
     terminal.focus();
-    if (replay) session.input(replay.lines.map((line) => `${line}\n`).join(''));
+    if (replay) session.input(typedKeys(replay.lines));
     /** @type {{ text: string, status: number | null }} */
     let ending;
     try {

@@ -48,7 +48,7 @@ const pageEnglish = {
   toResults: 'Results ↓', toResultsTitle: 'The results of the last cycle, below the terminal',
   holds: {
     sign: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": a sign followed by a blank or another sign is read as ${h.reads}, with no warning. Write the sign next to the digits (${h.meant}). Enter again sends the line as typed.`,
-    comma: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": the decimal separator is the point, and a comma separates values: ${h.reads === null ? 'the program would stop on this line with an error' : `this line would be read as ${h.reads}`}. Type ${h.meant}. Enter again sends the line as typed.`,
+    number: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": the program reads numbers with a decimal point and no separator of thousands: ${h.reads === null ? 'it would stop on this line with an error' : `it would read this line as ${h.reads}`}. ${h.readings.length > 1 ? `Type ${h.readings[0]} if "${h.twoWays}" separates thousands, ${h.readings[1]} if it is the decimal separator.` : `Type ${h.meant}.`} Enter again sends the line as typed.`,
     columns: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": ${h.fields.length} values on one line, ${h.reads === null ? 'which the program would stop on with an error' : `of which the program would read only the first, ${h.reads}`}. Type one value a line ("Paste a column" takes one column of copied rows). Enter again sends the line as typed.`,
     apostrophe: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": an apostrophe opens a quoted value that runs over the following lines until it is closed: their values would be lost. Remove it, or Enter again sends the line as typed.`,
     parenthesis: (/** @type {import('./held-line.mjs').HeldLine} */ h) => `"${h.text}": an open parenthesis makes the value run over the following lines until it is closed. Remove it, or Enter again sends the line as typed.`,
@@ -56,10 +56,27 @@ const pageEnglish = {
   pasteHeld: 'Some pasted lines would be read otherwise than they look: check them here before they are typed.',
   pasteTitleText: 'Paste a column of values',
   pasteIntro: 'One value a line, as copied from a spreadsheet (of rows of several cells, one column is chosen). The lines are typed one at a time, as from the keyboard.',
-  pasteRead: 'Read the clipboard', pasteCommas: 'Turn decimal commas into points',
-  pasteType: 'Type these lines', pasteCancel: 'Cancel', pasteLines: 'Lines to type',
+  pasteRead: 'Read the clipboard',
+  pasteReading: 'Read the numbers:',
+  pasteReadingOption: (/** @type {string} */ key, /** @type {string} */ example) =>
+    (key === 'asIs' ? 'as they stand' : key === 'each' ? 'each as its separators say' : `so that ${example}`),
+  pasteChoose: 'choose…',
+  pasteKeepText: 'Type the lines that are no number too',
+  pasteSizeFirst: (/** @type {number} */ n) => `Type ${n}, the count of values, as the sample's size first`,
+  pasteType: (/** @type {number} */ n, /** @type {'converted' | 'asIs' | 'plain' | 'choose'} */ how) =>
+    (how === 'choose' ? 'Choose how to read the numbers' : `Type ${n === 1 ? '1 line' : `${n} lines`}${how === 'converted' ? ', converted' : how === 'asIs' ? ' as they stand' : ''}`),
+  pasteCancel: 'Cancel', pasteLines: 'Lines to type',
   pasteCount: (/** @type {number} */ n) => `${n} lines to type.`,
-  pasteCommaNote: (/** @type {number} */ n) => `${n} lines have a decimal comma: the program would read only the whole part. Tick the box to use points.`,
+  pasteTextNote: (/** @type {number} */ n) => `${n === 1 ? '1 line is' : `${n} lines are`} no number (a header?): marked, and left out.`,
+  pasteConvertedNote: (/** @type {number} */ n) => `${n === 1 ? '1 line is' : `${n} lines are`} written with separators the program does not read: typed in its form (a point before the decimals, no separator of thousands), as marked.`,
+  pasteTwoWaysNote: (/** @type {number} */ n) => `${n === 1 ? '1 line reads' : `${n} lines read`} two ways (a separator of thousands, or the decimal separator): choose how to read the numbers.`,
+  pasteMisreadNote: (/** @type {number} */ n) => `As they stand, the program would read ${n === 1 ? '1 marked line' : `${n} marked lines`} as another number.`,
+  pasteLeftOver: (/** @type {number} */ n) => `${n === 1 ? '1 value is' : `${n} values are`} more than the sample's size: left over, and kept for the next cycle ("Paste a column" brings them back).`,
+  pasteKept: (/** @type {number} */ n) => `${n === 1 ? '1 value' : `${n} values`} left over from the last paste.`,
+  pasteMarks: {
+    text: 'no number: left out', converted: (/** @type {string} */ cell) => `pasted as ${cell}`,
+    twoWays: 'reads two ways', misread: (/** @type {string | null} */ reads) => (reads === null ? 'the program would stop here' : `read as ${reads}`),
+  },
   pasteMore: (/** @type {number} */ n) => `… and ${n} more lines`,
   pasteColumn: 'Column to type:',
   pasteColumnOption: (/** @type {number} */ k, /** @type {string[]} */ cells) => `${k}: ${cells.join(', ')}…`,
@@ -70,14 +87,14 @@ const pageEnglish = {
 First the number of observations (3 to 25), then the observations, one a line, then the significance level
 (<code>0.01</code> or <code>0.05</code>); at the end <code>1</code> for another sample, <code>0</code> to stop.</p>
 <p><b>The decimal separator is the point</b>: <code>10.02</code>. A comma separates values, so <code>10,02</code> would be read as ${readAs('10,02')}
-and <code>1.234,56</code> as ${readAs('1.234,56')}: the page holds such a line back at the first Enter and says so; Enter again sends it as typed.
+and <code>1.234,56</code> as ${readAs('1.234,56')}, <code>1,234.56</code> as ${readAs('1,234.56')}: the page holds such a line back at the first Enter and says so; Enter again sends it as typed.
 The same for <code>- 10.5</code> or <code>--5</code> (read as ${readAs('--5')}), for several values on one line, as copied from
 spreadsheet rows (<code>1 123.45</code>, read as ${readAs('1 123.45')}), and for an apostrophe or a parenthesis left open.</p>
 <p><b>Keys</b>: Backspace and Delete erase, Left and Right move the cursor, Up and Down bring back the lines typed
 before, Ctrl-U erases the line. <b>Ctrl-D</b> at the start of a line is the end of input (the program ends with an error report),
 <b>Ctrl-C</b> interrupts the run. Tab moves to the page's controls.</p>
 <p><b>Paste</b>: Ctrl+V (Cmd+V), the context menu or a long press paste into the terminal; "Paste a column" shows the
-lines first and can turn decimal commas into points.</p>
+lines first, each in the program's form where it was written otherwise (<code>1.234,56</code>, <code>1,234.56</code>, <code>1 234,56</code> as <code>1234.56</code>), and leaves out a header row.</p>
 <p><b>Saving</b>: "Save session" keeps the session as text, as the screen shows it. The results panel saves the record of every cycle: as JSON Lines,
 the program's own record; as CSV, for a spreadsheet in English (commas between fields, decimal points); as Italian CSV,
 for a spreadsheet in Italian (semicolons, decimal commas), which opens it in columns.</p>
@@ -124,7 +141,7 @@ const pageItalian = {
   toResults: 'Risultati ↓', toResultsTitle: "I risultati dell'ultimo ciclo, sotto il terminale",
   holds: {
     sign: (h) => `«${h.text}»: un segno seguito da uno spazio o da un altro segno è letto come ${h.reads}, senza avviso. Scrivere il segno attaccato alle cifre (${h.meant}). Invio di nuovo invia la riga così com'è.`,
-    comma: (h) => `«${h.text}»: il separatore decimale è il punto e la virgola separa i valori: ${h.reads === null ? 'il programma si fermerebbe su questa riga con un errore' : `questa riga sarebbe letta come ${h.reads}`}. Digitare ${h.meant}. Invio di nuovo invia la riga così com'è.`,
+    number: (h) => `«${h.text}»: il programma legge i numeri con il punto decimale e senza separatore delle migliaia: ${h.reads === null ? 'si fermerebbe su questa riga con un errore' : `leggerebbe questa riga come ${h.reads}`}. ${h.readings.length > 1 ? `Digitare ${h.readings[0]} se «${h.twoWays}» separa le migliaia, ${h.readings[1]} se è il separatore decimale.` : `Digitare ${h.meant}.`} Invio di nuovo invia la riga così com'è.`,
     columns: (h) => `«${h.text}»: ${h.fields.length} valori su una riga, ${h.reads === null ? 'su cui il programma si fermerebbe con un errore' : `dei quali il programma leggerebbe solo il primo, ${h.reads}`}. Digitare un valore per riga («Incolla colonna» prende una colonna di righe copiate). Invio di nuovo invia la riga così com'è.`,
     apostrophe: (h) => `«${h.text}»: un apostrofo apre un valore tra apici che prosegue sulle righe seguenti fino alla chiusura: i valori di quelle righe andrebbero persi. Toglierlo, oppure Invio di nuovo invia la riga così com'è.`,
     parenthesis: (h) => `«${h.text}»: una parentesi aperta fa proseguire il valore sulle righe seguenti fino alla chiusura. Toglierla, oppure Invio di nuovo invia la riga così com'è.`,
@@ -132,10 +149,26 @@ const pageItalian = {
   pasteHeld: 'Alcune righe incollate sarebbero lette diversamente da come appaiono: controllarle qui prima di digitarle.',
   pasteTitleText: 'Incolla una colonna di valori',
   pasteIntro: 'Un valore per riga, come da un foglio di calcolo (di righe di più celle si sceglie una colonna). Le righe vengono digitate una alla volta, come con la tastiera.',
-  pasteRead: 'Leggi dagli appunti', pasteCommas: 'Trasforma le virgole decimali in punti',
-  pasteType: 'Digita queste righe', pasteCancel: 'Annulla', pasteLines: 'Righe da digitare',
+  pasteRead: 'Leggi dagli appunti',
+  pasteReading: 'Leggere i numeri:',
+  pasteReadingOption: (key, example) => (key === 'asIs' ? 'così come sono' : key === 'each' ? 'ciascuno come dicono i suoi separatori' : `in modo che ${example}`),
+  pasteChoose: 'scegliere…',
+  pasteKeepText: 'Digitare anche le righe che non sono numeri',
+  pasteSizeFirst: (n) => `Digitare prima ${n}, il numero dei valori, come taglia del campione`,
+  pasteType: (n, how) =>
+    (how === 'choose' ? 'Scegliere come leggere i numeri' : `Digita ${n === 1 ? '1 riga' : `${n} righe`}${how === 'converted' ? ', convertite' : how === 'asIs' ? ' così come sono' : ''}`),
+  pasteCancel: 'Annulla', pasteLines: 'Righe da digitare',
   pasteCount: (n) => `${n} righe da digitare.`,
-  pasteCommaNote: (n) => `${n} righe hanno la virgola decimale: il programma leggerebbe solo la parte intera. Spuntare la casella per usare il punto.`,
+  pasteTextNote: (n) => `${n === 1 ? '1 riga non è un numero' : `${n} righe non sono numeri`} (un'intestazione?): ${n === 1 ? 'segnata e tralasciata' : 'segnate e tralasciate'}.`,
+  pasteConvertedNote: (n) => `${n === 1 ? '1 riga è scritta' : `${n} righe sono scritte`} con separatori che il programma non legge: ${n === 1 ? 'digitata' : 'digitate'} nella sua forma (il punto prima dei decimali, nessun separatore delle migliaia), come segnato.`,
+  pasteTwoWaysNote: (n) => `${n === 1 ? '1 riga si legge' : `${n} righe si leggono`} in due modi (separatore delle migliaia, o separatore decimale): scegliere come leggere i numeri.`,
+  pasteMisreadNote: (n) => `Così come sono, il programma leggerebbe ${n === 1 ? '1 riga segnata' : `${n} righe segnate`} come un altro numero.`,
+  pasteLeftOver: (n) => `${n === 1 ? '1 valore è' : `${n} valori sono`} oltre la taglia del campione: ${n === 1 ? 'avanza ed è conservato' : 'avanzano e sono conservati'} per il ciclo successivo («Incolla colonna» li riprende).`,
+  pasteKept: (n) => `${n === 1 ? '1 valore avanzato' : `${n} valori avanzati`} dall'ultimo incolla.`,
+  pasteMarks: {
+    text: 'non è un numero: tralasciata', converted: (cell) => `incollata come ${cell}`,
+    twoWays: 'si legge in due modi', misread: (reads) => (reads === null ? 'il programma si fermerebbe qui' : `letta come ${reads}`),
+  },
   pasteMore: (n) => `… e altre ${n} righe`,
   pasteColumn: 'Colonna da digitare:',
   pasteColumnOption: (k, cells) => `${k}: ${cells.join(', ')}…`,
@@ -146,14 +179,14 @@ const pageItalian = {
 Prima il numero di osservazioni (da 3 a 25), poi le osservazioni, una per riga, poi il livello di
 significatività (<code>0.01</code> oppure <code>0.05</code>); alla fine <code>1</code> per un altro campione, <code>0</code> per uscire.</p>
 <p><b>Il separatore decimale è il punto</b>: <code>10.02</code>. La virgola separa i valori, quindi <code>10,02</code> verrebbe letto ${readAs('10,02')}
-e <code>1.234,56</code> ${readAs('1.234,56')}: la pagina trattiene una riga così al primo Invio e lo segnala; Invio di nuovo la invia com'è.
+e <code>1.234,56</code> ${readAs('1.234,56')}, <code>1,234.56</code> ${readAs('1,234.56')}: la pagina trattiene una riga così al primo Invio e lo segnala; Invio di nuovo la invia com'è.
 Lo stesso per <code>- 10.5</code> o <code>--5</code> (letti ${readAs('--5')}), per più valori su una riga, come da righe di un foglio
 di calcolo (<code>1 123.45</code>, letto ${readAs('1 123.45')}), e per un apostrofo o una parentesi lasciati aperti.</p>
 <p><b>Tasti</b>: Backspace e Canc cancellano, le frecce sinistra e destra spostano il cursore, su e giù richiamano le righe
 già digitate, Ctrl-U cancella la riga. <b>Ctrl-D</b> a inizio riga è la fine dell'input (il programma termina con un errore),
 <b>Ctrl-C</b> interrompe l'esecuzione. Tab porta ai comandi della pagina.</p>
 <p><b>Incollare</b>: Ctrl+V (Cmd+V), il menu del tasto destro o un tocco prolungato incollano nel terminale; «Incolla colonna»
-mostra prima le righe e può trasformare le virgole decimali in punti.</p>
+mostra prima le righe, ciascuna nella forma del programma dove era scritta altrimenti (<code>1.234,56</code>, <code>1,234.56</code>, <code>1 234,56</code> come <code>1234.56</code>), e tralascia una riga d'intestazione.</p>
 <p><b>Salvare</b>: «Salva sessione» conserva la sessione come testo, come appare sullo schermo. Il pannello dei risultati salva la registrazione di ogni ciclo:
 in JSON Lines, quella del programma; in CSV, per un foglio di calcolo in inglese (virgole tra i campi, punti decimali);
 in CSV italiano, per un foglio di calcolo in italiano (punti e virgola, virgole decimali), che lo apre in colonne.</p>

@@ -128,7 +128,7 @@ test('edits of lines that wrap keep the screen and the cursor in step with the l
 test('a typed Enter on a held line keeps the line; Enter again sends it as typed; a pasted line end is never held', async () => {
   const held = [];
   const screen = makeScreen(20);
-  const editor = new LineEditor({ columns: 20, write: screen.write, hold: (text) => { held.push(text); return text.includes(','); } });
+  const editor = new LineEditor({ columns: 20, write: screen.write, held: (line) => held.push(line.text) });
   editor.begin(0);
   assert.equal(type(editor, '10,02\r'), null);
   await screen.flushed();
@@ -142,5 +142,5 @@ test('a typed Enter on a held line keeps the line; Enter again sends it as typed
   assert.deepEqual(type(editor, backspace + backspace + '.6\r'), { end: 'line', text: '1.6' });
   editor.begin(0);
   assert.deepEqual(type(editor, '2,5\n'), { end: 'line', text: '2,5' });
-  assert.deepEqual(held, ['10,02', '1,5', '1,6', '1.6']);
+  assert.deepEqual(held, ['10,02', '1,5', '1,6']);
 });

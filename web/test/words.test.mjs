@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { languageOf, pageWords, panelWords, siteWords } from '../src/words.mjs';
 
 test('the page speaks Italian to an Italian browser, English to any other, with the same words in both', () => {
+  for (const language of /** @type {const} */ (['it', 'en'])) assert.equal(pageWords[language].lang, language);
   for (const [tag, language] of [['it', 'it'], ['it-IT', 'it'], ['IT-ch', 'it'], ['en-GB', 'en'], ['de', 'en'],
     ['', 'en'], [undefined, 'en'], ['ita', 'en']]) {
     assert.equal(languageOf(tag), language, String(tag));
@@ -13,9 +14,6 @@ test('the page speaks Italian to an Italian browser, English to any other, with 
     assert.equal(Object.keys(words.it).join(), Object.keys(words.en).join());
     assert.equal(Object.keys(words.it.holds ?? {}).join(), Object.keys(words.en.holds ?? {}).join());
   }
-  assert.equal(panelWords.it.heading, "Risultati dell'ultimo ciclo");
-  assert.equal(pageWords.it.lang, 'it');
-  assert.equal(pageWords.en.lang, 'en');
 });
 
 test('the line a run ends with fits a row less a column at 60 and at 80 columns, for every status and both languages', () => {
