@@ -212,8 +212,11 @@ test('a copied column pasted with Ctrl+V is read line by line, as typed, whateve
   }
 });
 
-// The lines the paste panel lists: those it will type.
-const listedLines = (tab) => tab.evaluate(() => [...document.querySelectorAll('#paste-lines li')].map((li) => li.textContent));
+// The lines the paste panel lists as those it will type (not those it leaves out).
+const listedLines = (tab) => tab.evaluate(() => [...document.querySelectorAll('#paste-lines li:not([data-out]):not([hidden])')]
+  .map((li) => li.textContent));
+const pasteNote = (tab) => tab.evaluate(() => document.getElementById('paste-note').textContent);
+const panelOpen = (tab) => until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
 
 // The panel's lines typed, and the run taken to its end: the screen is the road's as typed.
 async function typeRoadFromPanel(tab, expected) {
@@ -224,7 +227,7 @@ async function typeRoadFromPanel(tab, expected) {
   assert.deepEqual(lines, expected);
 }
 
-test('the paste panel shows the lines, turns decimal commas into points only when ticked, and types them', { skip }, async () => {
+test('the paste panel reads the lines the way they agree on, typed in the program\'s form at first, and types them', { skip }, async () => {
   const expected = await typedRoadScreen();
   const server = await serve(pagePath);
   try {
@@ -238,23 +241,22 @@ test('the paste panel shows the lines, turns decimal commas into points only whe
       await tab.click('#paste-column');
       await tab.click('#paste-read');
       await until(tab, () => document.querySelectorAll('#paste-lines li').length === 2, 'the clipboard read');
-      assert.deepEqual(await listedLines(tab), ['1.234,56', '1 234,56']);
-      await tab.click('#paste-commas');
       assert.deepEqual(await listedLines(tab), ['1234.56', '1234.56']);
+      await tab.select('#paste-reading-choice', 'asIs');
+      assert.deepEqual(await listedLines(tab), ['1.234,56', '1 234,56']);
       await tab.click('#paste-cancel');
       await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
       assert.equal((await screen(tab)).at(-1), observationPrompt, 'nothing typed from a closed panel');
     }
-    // A paste with decimal commas is not typed: it opens the panel.
+    // A paste with decimal commas is not typed: it opens the panel, each line converted.
     await tab.paste(`${road.map((v) => v.replace('.', ',')).join('\n')}\n`);
-    await until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
-    assert.deepEqual(await listedLines(tab), road.map((v) => v.replace('.', ',')));
-    assert.match(await tab.evaluate(() => document.getElementById('paste-note').textContent), /6 lines have a decimal comma/);
+    await panelOpen(tab);
+    assert.deepEqual(await listedLines(tab), road);
+    assert.match(await pasteNote(tab), /6 lines are written with separators the program does not read/);
     assert.equal(await tab.evaluate(() => getComputedStyle(document.getElementById('paste-column-row')).display), 'none',
       'no column to choose in a paste of one column');
     assert.deepEqual((await screen(tab)).at(-1), observationPrompt, 'nothing typed yet');
-    await tab.click('#paste-commas');
-    assert.deepEqual(await listedLines(tab), road);
+    assert.equal(await tab.evaluate(() => document.getElementById('paste-type').textContent), 'Type 6 lines, converted');
     await typeRoadFromPanel(tab, expected);
   } finally {
     server.close();
@@ -281,14 +283,67 @@ test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the colum
     }));
     // The last numeric column is chosen; the list is exactly what will be typed.
     assert.deepEqual(await choice(), { shown: true, value: '1', options: ['1: 1, 2, 3…', '2: 10,02, 10,05, 9,98…'] });
-    assert.deepEqual(await listedLines(tab), road.map((v) => v.replace('.', ',')));
-    assert.match(await tab.evaluate(() => document.getElementById('paste-note').textContent), /rows of 2 values/);
+    assert.deepEqual(await listedLines(tab), road);
+    assert.match(await pasteNote(tab), /rows of 2 values/);
     await tab.select('#paste-column-choice', '0');
     assert.deepEqual(await listedLines(tab), ['1', '2', '3', '4', '5', '6']);
     await tab.select('#paste-column-choice', '1');
-    await tab.click('#paste-commas');
     assert.deepEqual(await listedLines(tab), road);
     await typeRoadFromPanel(tab, expected);
+  } finally {
+    server.close();
+  }
+});
+
+// Readings copied from an English spreadsheet beside their rows' numbers, under a header.
+const english = ['1,234.567', '1,234.571', '1,234.560', '1,234.566', '1,234.580', '1,234.569', '1,234.563', '1,234.575'];
+const englishRows = ['N.\tLettura (m)', ...english.map((v, i) => `${i + 1}\t${v}`)];
+const pointed = english.map((v) => v.replace(',', ''));
+
+test('an English column with a header pasted at the size\'s prompt: the count as the size, the header left out, each value as meant', { skip }, async () => {
+  const server = await serve(pagePath);
+  try {
+    const tab = await open(server.url);
+    await waitForPrompt(tab, sizePrompt);
+    await tab.paste(`${englishRows.join('\r\n')}\r\n`);
+    await panelOpen(tab);
+    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), [], 'nothing typed unasked');
+    // The readings' column, not the rows' numbers; the header marked and left out.
+    assert.equal(await tab.evaluate(() => document.getElementById('paste-column-choice').value), '1');
+    assert.deepEqual(await listedLines(tab), pointed);
+    assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('#paste-lines li[data-out]')].map((li) => li.textContent)),
+      ['Lettura (m)']);
+    assert.match(await pasteNote(tab), /1 line is no number \(a header\?\): marked, and left out\./);
+    assert.match(await tab.evaluate(() => document.getElementById('paste-size-row').textContent), /Type 8, the count of values, as the sample's size first/);
+    await tab.click('#paste-type');
+    await waitForPrompt(tab, levelPrompt);
+    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['8', ...pointed]);
+    await drive(tab, [[levelPrompt, ['0.05', enter]], [closingPrompt, ['0', enter]]]);
+    assert.equal((await runEnded(tab)).status, 0);
+    const cycle = parseCycle(await tab.evaluate(() => window.testg.recordText().trim()));
+    assert.deepEqual(cycle.sample.map((s) => Number(s.value)), pointed.map(Number));
+  } finally {
+    server.close();
+  }
+});
+
+test('more values pasted than the sample takes: the panel says how many are left over and keeps them for the next cycle', { skip }, async () => {
+  const server = await serve(pagePath);
+  try {
+    const tab = await open(server.url);
+    await toObservations(tab, '3');
+    await tab.paste(`${road.slice(0, 5).join('\n')}\n`);
+    await panelOpen(tab);
+    assert.match(await pasteNote(tab), /3 lines to type\..*2 values are more than the sample's size: left over, and kept for the next cycle/);
+    assert.equal(await tab.evaluate(() => document.getElementById('paste-type').textContent), 'Type 3 lines');
+    await tab.click('#paste-type');
+    await drive(tab, [[levelPrompt, ['0.05', enter]], [closingPrompt, ['1', enter]], [sizePrompt, ['3', enter]]]);
+    await waitForPrompt(tab, observationPrompt);
+    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['3', ...road.slice(0, 3), '0.05', '1', '3']);
+    await tab.click('#paste-column');
+    await panelOpen(tab);
+    assert.deepEqual(await listedLines(tab), road.slice(3, 5));
+    assert.match(await pasteNote(tab), /2 values left over from the last paste/);
   } finally {
     server.close();
   }
@@ -300,10 +355,16 @@ test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the colum
 // over the following lines.
 const tabKey = { chord: 'Control+KeyI' };
 const held = [
-  ['10,02', /would be read as 10\b.*Type 10\.02\./],
-  ['-0,5', /would be read as 0\b.*Type -0\.5\./],
-  ['1.234,56', /would be read as 1\.234\b.*Type 1234\.56\./],
-  ['1 234,56', /would be read as 1\b.*Type 1234\.56\./],
+  ['10,02', /read this line as 10\b.*Type 10\.02\./],
+  ['-0,5', /read this line as 0\b.*Type -0\.5\./],
+  ['1.234,56', /read this line as 1\.234\b.*Type 1234\.56\./],
+  ['1 234,56', /read this line as 1\b.*Type 1234\.56\./],
+  ['1,234.567', /read this line as 1\b.*Type 1234\.567\./],
+  ['127,062.090', /read this line as 127\b.*Type 127062\.090\./],
+  ['70,933.294', /read this line as 70\b.*Type 70933\.294\./],
+  ['1,23,456.789', /read this line as 1\b.*Type 123456\.789\./],
+  ['-17 881,632', /read this line as -17\b.*Type -17881\.632\./],
+  ['-638,732', /read this line as -638\b.*Type -638732 if "," separates thousands, -638\.732 if it is the decimal separator/],
   ['- 10.5', /read as 0.*\(-10\.5\)/],
   ['--5', /read as 0.*\(-5\)/],
   ['+-5', /read as 0.*\(-5\)/],
