@@ -192,8 +192,11 @@ test('at every size the columns, the prompt, the typed value and the cursor are 
       await page.screenshot({ path: join(shots, `${viewport.name}-help.png`) });
       await page.evaluate(() => { document.getElementById('help').open = false; });
       await page.evaluate(() => document.getElementById('paste-column').click());
-      await page.type('#paste-text', '10,02\n10,05\n9,98\n');
-      await page.click('#paste-commas');
+      await page.evaluate(() => {
+        const text = document.getElementById('paste-text');
+        text.value = 'N.\tLettura (m)\n1\t1,234.567\n2\t1,234.571\n3\t1,23,456.789\n4\t1,234\n';
+        text.dispatchEvent(new Event('input'));
+      });
       await page.screenshot({ path: join(shots, `${viewport.name}-paste.png`) });
     }
     await page.close();

@@ -21,8 +21,10 @@ import {
   roadSteps, runEnded, screen, serve, sizePrompt, toObservations, typedRoad, waitForPrompt,
 } from './dialogue.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
-import { csvHeader, parseCycle, recordCsv } from '../src/record.mjs';
+import { csvHeader, parseCycle, recordCsv, recordRows } from '../src/record.mjs';
+import { spreadsheet } from '../src/spreadsheet.mjs';
 import { readCsv } from '../test/csv-reader.mjs';
+import { checkInCalc } from '../test/calc.mjs';
 
 const pagePath = process.env.TESTG_PAGE;
 const skip = pagePath && process.env.TESTG_NATIVE ? false : 'TESTG_PAGE and TESTG_NATIVE are not both set';
@@ -558,10 +560,19 @@ function checkItalianCsv(text, cycles) {
   assert.ok(rows.every((row) => !/\./.test(field(row, 'value') + field(row, 'M') + field(row, 'level'))), 'decimal commas only');
 }
 
+// The spreadsheet file saved: the CSV's rows, opened in LibreOffice Calc (where
+// TESTG_OFFICE=1) in Italian and in English with every number the record's double.
+function checkSpreadsheet(bytes, cycles) {
+  const rows = recordRows(cycles);
+  assert.ok(Buffer.from(spreadsheet(rows)).equals(bytes), 'the spreadsheet of the record\'s rows');
+  if (process.env.TESTG_OFFICE === '1') checkInCalc(bytes, rows, [1, csvHeader.indexOf('value')]);
+}
+
 // What each record button saves, by file name's end.
 async function savedRecord(tab) {
   const saved = {};
-  for (const [button, end] of [['#save-record-jsonl', '.jsonl'], ['#save-record-csv', '.csv'], ['#save-record-csv-it', '-it.csv']]) {
+  for (const [button, end] of [['#save-record-xlsx', '.xlsx'], ['#save-record-jsonl', '.jsonl'], ['#save-record-csv', '.csv'],
+    ['#save-record-csv-it', '-it.csv']]) {
     const { name, bytes } = await tab.download(button, end);
     assert.match(name, new RegExp(`^testg-record-\\d{4}-\\d{2}-\\d{2}-\\d{6}${end.replace('.', '\\.')}$`));
     saved[end] = bytes;
@@ -585,6 +596,7 @@ test('a record line handed to the panel: dots and red marks where it says, the d
   assert.ok(saved['.jsonl'].equals(Buffer.from(fixture + second)), 'the JSON Lines as written');
   assert.equal(saved['.csv'].toString(), recordCsv([{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]));
   checkItalianCsv(saved['-it.csv'].toString(), [{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]);
+  checkSpreadsheet(saved['.xlsx'], [{ run: 1, cycle: parseCycle(fixture.trimEnd()) }, { run: 1, cycle }]);
   assert.deepEqual(await tab.errors(), []);
 });
 
@@ -619,5 +631,6 @@ test('two runs of the road: each cycle recorded by the program reaches the panel
   assert.equal(saved['.jsonl'].toString(), text, 'the JSON Lines as written');
   assert.equal(saved['.csv'].toString(), recordCsv(cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle }))));
   checkItalianCsv(saved['-it.csv'].toString(), cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle })));
+  checkSpreadsheet(saved['.xlsx'], cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle })));
   assert.deepEqual(await tab.errors(), []);
 });

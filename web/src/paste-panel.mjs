@@ -5,7 +5,7 @@
 // otherwise than pasted or left out, takes one column of rows of several values, and
 // reads the numbers as the paste's own way of writing them says.
 
-import { heldLine, lineEnd, readAs, typedKeys } from './held-line.mjs';
+import { heldLine, isNumber, lineEnd, readAs, typedKeys } from './held-line.mjs';
 import { cellsOf, cleanPaste, columnsOf, planOf } from './pasted-lines.mjs';
 import { element } from './dom.mjs';
 
@@ -91,8 +91,8 @@ export class PastePanel {
   /**
    * Text pasted into the terminal: typed as keys, each line ending with a line end that
    * the line editor never holds back; or shown in the panel to be seen before it is
-   * typed, when a line would be read otherwise than it looks, is no number, or goes
-   * past the values that the prompt it was pasted at takes.
+   * typed, when a line would be read otherwise than it looks, is no number where values
+   * are asked for, or goes past the values that the prompt it was pasted at takes.
    * @param {string} text
    */
   pasted(text) {
@@ -101,9 +101,9 @@ export class PastePanel {
     if (clean === '') return;
     const complete = clean.split(lineEnd.pasted).slice(0, -1);
     const place = this.#place();
-    const values = complete.filter((line) => line.trim() !== '').length;
-    const past = (place.at === 'size' && values > 1) || (place.at === 'observations' && values > place.left);
-    if (past || complete.some((line) => heldLine(line) !== null || (line.trim() !== '' && readAs(line) === null))) {
+    // At the observations' prompt a line that is no number is a header, not a value.
+    const header = (/** @type {string} */ line) => place.at === 'observations' && line.trim() !== '' && !isNumber(line);
+    if (goesPast(complete, place) || complete.some((line) => heldLine(line) !== null || header(line))) {
       this.open(clean, this.#words.pasteHeld);
       return;
     }
@@ -247,6 +247,25 @@ export class PastePanel {
     }
     this.#text.focus();
   }
+}
+
+/**
+ * Whether pasted lines go past what the prompt they are pasted at takes: a column of
+ * values at the size's prompt (a session whose first line is a size with as many values
+ * after it is typed as it is), or more values than the observations still to type (a
+ * paste whose values go on with a level goes on with the dialogue).
+ * @param {string[]} lines
+ * @param {Place} place
+ */
+function goesPast(lines, place) {
+  const values = lines.filter((line) => line.trim() !== '');
+  if (place.at === 'size') {
+    const size = Number(readAs(values[0] ?? ''));
+    const session = Number.isInteger(size) && size >= sizes.least && size <= sizes.most && values.length > size;
+    return values.length > 1 && !session;
+  }
+  if (place.at !== 'observations' || values.length <= place.left) return false;
+  return !['0.01', '0.05'].includes(String(Number(readAs(values[place.left]))));
 }
 
 /** @param {string} value @param {string} text */

@@ -146,6 +146,11 @@ export class RecordStore {
     return all;
   }
 
+  // The record's rows, as the CSV and the spreadsheet file have them.
+  rows() {
+    return recordRows(this.#cycles);
+  }
+
   /** @param {CsvForm} [form] */
   csv(form) {
     return recordCsv(this.#cycles, form);
@@ -178,28 +183,42 @@ export function csvField(field, separator = ',') {
 export const csvHeader = ['run', 'cycle', 'row', 'position', 'value', 'flagged_at_step', 'level', 'n', 'M', 'EQMM', 'verdict'];
 
 /**
- * The cycles as CSV (RFC 4180: CR LF line ends, a header row): one row per observation
- * (its position as typed, its value, the step of the purge that flagged it, if one did),
- * then one row with the cycle's estimate (empty when significance was lost). In the
- * Italian form the same rows, with semicolons between the fields and a decimal comma in
- * each real (the value, the level, M and EQMM).
+ * The cycles as rows, the header first: one row per observation (its position as typed,
+ * its value, the step of the purge that flagged it, if one did), then one row with the
+ * cycle's estimate (empty when significance was lost). Each real (the value, the level,
+ * M and EQMM) is the record's digits, with a decimal point.
+ * @param {{ run: number, cycle: Cycle }[]} cycles
+ * @returns {(string | number)[][]}
+ */
+export function recordRows(cycles) {
+  /** @type {(string | number)[][]} */
+  const rows = [csvHeader];
+  for (const { run, cycle } of cycles) {
+    for (const o of cycle.sample) {
+      const step = cycle.flagged.find((f) => f.position === o.position)?.step ?? '';
+      rows.push([run, cycle.cycle, 'observation', o.position, o.value, step, cycle.level, '', '', '', '']);
+    }
+    const e = cycle.estimate;
+    rows.push([run, cycle.cycle, 'estimate', '', '', '', cycle.level, e?.n ?? '', e === null ? '' : e.M.value,
+      e === null ? '' : e.EQMM.value, cycle.verdict]);
+  }
+  return rows;
+}
+
+// The columns of recordRows that hold reals.
+const realColumns = new Set(['value', 'level', 'M', 'EQMM'].map((name) => csvHeader.indexOf(name)));
+
+/**
+ * The cycles as CSV (RFC 4180: CR LF line ends, a header row), the rows of recordRows.
+ * In the Italian form the same rows, with semicolons between the fields and a decimal
+ * comma in each real.
  * @param {{ run: number, cycle: Cycle }[]} cycles
  * @param {CsvForm} [form]
  */
 export function recordCsv(cycles, { italian = false } = {}) {
   const separator = italian ? ';' : ',';
-  const real = (/** @type {string} */ digits) => (italian ? digits.replace('.', ',') : digits);
-  /** @type {(string | number)[][]} */
-  const rows = [csvHeader];
-  for (const { run, cycle } of cycles) {
-    const level = real(cycle.level);
-    for (const o of cycle.sample) {
-      const step = cycle.flagged.find((f) => f.position === o.position)?.step ?? '';
-      rows.push([run, cycle.cycle, 'observation', o.position, real(o.value), step, level, '', '', '', '']);
-    }
-    const e = cycle.estimate;
-    rows.push([run, cycle.cycle, 'estimate', '', '', '', level, e?.n ?? '', e === null ? '' : real(e.M.value),
-      e === null ? '' : real(e.EQMM.value), cycle.verdict]);
-  }
-  return rows.map((row) => `${row.map((f) => csvField(f, separator)).join(separator)}\r\n`).join('');
+  const field = (/** @type {string | number} */ f, /** @type {number} */ k) =>
+    (italian && realColumns.has(k) && typeof f === 'string' ? f.replace('.', ',') : f);
+  return recordRows(cycles).map((row, r) =>
+    `${row.map((f, k) => csvField(r === 0 ? f : field(f, k), separator)).join(separator)}\r\n`).join('');
 }

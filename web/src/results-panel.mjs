@@ -11,6 +11,9 @@ import { drawCycle } from './strip-plot.mjs';
 import { saveFile, timeStamp } from './save.mjs';
 import { html } from './dom.mjs';
 import { KeptRecord } from './kept-record.mjs';
+import { spreadsheet } from './spreadsheet.mjs';
+
+const xlsxType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 // Where the program keeps its record in the page: a file in the one preopened directory.
 export const recordDirectory = '/record';
@@ -149,7 +152,9 @@ export class ResultsPanel {
     const name = (/** @type {string} */ end) => `testg-record-${timeStamp(new Date())}${end}`;
     /** @type {[string, string, string, () => void][]} */
     const saves = [
-      ['save-record-jsonl', w.saveJson, w.saveTitle,
+      ['save-record-xlsx', w.saveXlsx, `${w.saveTitle}: ${w.saveXlsxTitle}`,
+        () => saveFile(spreadsheet(this.#store.rows()), xlsxType, name('.xlsx'))],
+      ['save-record-jsonl', w.saveJson, `${w.saveTitle}: ${w.saveJsonTitle}`,
         () => saveFile(/** @type {Uint8Array<ArrayBuffer>} */ (this.#store.bytes()), 'application/jsonl', name('.jsonl'))],
       ['save-record-csv', w.saveCsv, `${w.saveTitle}: ${w.saveCsvTitle}`,
         () => saveFile(this.#store.csv(), 'text/csv', name('.csv'))],

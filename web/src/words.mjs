@@ -95,9 +95,10 @@ before, Ctrl-U erases the line. <b>Ctrl-D</b> at the start of a line is the end 
 <b>Ctrl-C</b> interrupts the run. Tab moves to the page's controls.</p>
 <p><b>Paste</b>: Ctrl+V (Cmd+V), the context menu or a long press paste into the terminal; "Paste a column" shows the
 lines first, each in the program's form where it was written otherwise (<code>1.234,56</code>, <code>1,234.56</code>, <code>1 234,56</code> as <code>1234.56</code>), and leaves out a header row.</p>
-<p><b>Saving</b>: "Save session" keeps the session as text, as the screen shows it. The results panel saves the record of every cycle: as JSON Lines,
-the program's own record; as CSV, for a spreadsheet in English (commas between fields, decimal points); as Italian CSV,
-for a spreadsheet in Italian (semicolons, decimal commas), which opens it in columns.</p>
+<p><b>Saving</b>: "Save session" keeps the session as text, as the screen shows it. The results panel saves the record of every cycle:
+for a spreadsheet (.xlsx), whose numbers every spreadsheet in every language reads as numbers; for a program, the
+program's own record in JSON Lines; as CSV for a spreadsheet in English (commas between fields, decimal points) or
+for one in Italian (semicolons, decimal commas): a CSV opened in a spreadsheet of the other language turns its numbers into others.</p>
 <p><b>A typo</b> (a value that cannot be read) ends the run with its report. "Try again" starts a new run with the
 accepted lines typed in again: go on from the line that failed, which Up brings back to be corrected ("Recall the line" on a touch screen).</p>
 <p><b>The results</b> (in Italian): M is the mean, VAR the variance, E.Q.M. the root-mean-square error of one observation,
@@ -188,8 +189,9 @@ già digitate, Ctrl-U cancella la riga. <b>Ctrl-D</b> a inizio riga è la fine d
 <p><b>Incollare</b>: Ctrl+V (Cmd+V), il menu del tasto destro o un tocco prolungato incollano nel terminale; «Incolla colonna»
 mostra prima le righe, ciascuna nella forma del programma dove era scritta altrimenti (<code>1.234,56</code>, <code>1,234.56</code>, <code>1 234,56</code> come <code>1234.56</code>), e tralascia una riga d'intestazione.</p>
 <p><b>Salvare</b>: «Salva sessione» conserva la sessione come testo, come appare sullo schermo. Il pannello dei risultati salva la registrazione di ogni ciclo:
-in JSON Lines, quella del programma; in CSV, per un foglio di calcolo in inglese (virgole tra i campi, punti decimali);
-in CSV italiano, per un foglio di calcolo in italiano (punti e virgola, virgole decimali), che lo apre in colonne.</p>
+per foglio di calcolo (.xlsx), i cui numeri ogni foglio di calcolo in ogni lingua legge come numeri; per un programma, la
+registrazione del programma in JSON Lines; in CSV per un foglio in inglese (virgole tra i campi, punti decimali) o per uno in
+italiano (punti e virgola, virgole decimali): un CSV aperto in un foglio dell'altra lingua ne trasforma i numeri in altri.</p>
 <p><b>Un errore di battitura</b> (un valore che non si legge) termina l'esecuzione con il suo messaggio. «Riprova» apre una nuova
 esecuzione con le righe già accettate ridigitate: si riprende dalla riga sbagliata, che Freccia su richiama per correggerla («Richiama la riga» su uno schermo tattile).</p>
 <p><b>I risultati</b>: M è la media, VAR la varianza, E.Q.M. l'errore quadratico medio di una osservazione, E.Q.M.M.
@@ -239,10 +241,13 @@ const panelEnglish = {
   firstTest: 'Whole sample, both levels:',
   reaches: (/** @type {string} */ level, /** @type {string} */ critical, /** @type {boolean} */ reached) => `G_crit ${level} = ${critical} ${reached ? '(reached)' : '(not reached)'}`,
   noSpread: 'Whole sample without spread (E.Q.M. = 0): nothing to test.',
-  saveJson: 'Save results (JSON Lines)',
-  saveCsv: 'Save results (CSV)',
+  saveXlsx: 'Save for a spreadsheet (.xlsx)',
+  saveXlsxTitle: 'for any spreadsheet, in any language (Excel, LibreOffice, Google Sheets, Numbers): its numbers are numbers',
+  saveJson: 'Save for a program (JSON Lines)',
+  saveJsonTitle: "the program's own record, one JSON object a cycle",
+  saveCsv: 'Save CSV for an English spreadsheet',
   saveCsvTitle: 'for a spreadsheet in English (commas between fields, decimal points)',
-  saveCsvItalian: 'Save results (Italian CSV)',
+  saveCsvItalian: 'Save CSV for an Italian spreadsheet',
   saveCsvItalianTitle: 'for a spreadsheet in Italian (semicolons between fields, decimal commas)',
   saveTitle: 'every cycle completed in this page',
   kept: (/** @type {number} */ n, /** @type {string} */ since) => `${n === 1 ? '1 cycle' : `${n} cycles`} kept in this browser since ${since}.`,
@@ -290,10 +295,13 @@ const panelItalian = {
   firstTest: 'Campione intero, ai due livelli:',
   reaches: (level, critical, reached) => `G_crit ${level} = ${critical} ${reached ? '(raggiunto)' : '(non raggiunto)'}`,
   noSpread: 'Campione intero senza dispersione (E.Q.M. = 0): nulla da testare.',
-  saveJson: 'Salva i risultati (JSON Lines)',
-  saveCsv: 'Salva i risultati (CSV)',
+  saveXlsx: 'Salva per foglio di calcolo (.xlsx)',
+  saveXlsxTitle: 'per qualsiasi foglio di calcolo, in qualsiasi lingua (Excel, LibreOffice, Fogli Google, Numbers): i suoi numeri sono numeri',
+  saveJson: 'Salva per un programma (JSON Lines)',
+  saveJsonTitle: 'la registrazione del programma, un oggetto JSON per ciclo',
+  saveCsv: 'Salva CSV per foglio in inglese',
   saveCsvTitle: 'per un foglio di calcolo in inglese (virgole tra i campi, punti decimali)',
-  saveCsvItalian: 'Salva i risultati (CSV italiano)',
+  saveCsvItalian: 'Salva CSV per foglio in italiano',
   saveCsvItalianTitle: 'per un foglio di calcolo in italiano (punti e virgola tra i campi, virgole decimali)',
   saveTitle: 'tutti i cicli completati in questa pagina',
   kept: (/** @type {number} */ n, /** @type {string} */ since) => `${n === 1 ? '1 ciclo conservato' : `${n} cicli conservati`} in questo browser dal ${since}.`,

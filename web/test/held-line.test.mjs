@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { asMeant, heldAt, heldLine, lineEnd, readingsOf, typedKeys } from '../src/held-line.mjs';
 import { pageWords } from '../src/words.mjs';
-import { runProgram } from '../src/runner.mjs';
+import { runLines } from './program-run.mjs';
 import { parseCycle } from '../src/record.mjs';
 
 const wasmPath = process.env.TESTG_WASM;
@@ -163,26 +163,9 @@ test('a number as any of 24 locales writes it is read by the program as meant, o
 // The program given `line` as the first of three observations, then 20 and 30: its
 // status, its output, and the first observation's value as its record has it.
 async function observed(line) {
-  const input = Buffer.from(`3\n${line}\n20\n30\n0.05\n0\n`);
-  let at = 0;
-  const out = [];
-  const written = [];
-  const status = await runProgram(module, {
-    terminal: false,
-    args: ['testg', '--record', '/record/testg.jsonl'],
-    read: (room) => {
-      const lineFeed = input.indexOf(10, at);
-      const stop = Math.min(lineFeed < 0 ? input.length : lineFeed + 1, at + room);
-      const piece = input.subarray(at, stop);
-      at = stop;
-      return piece;
-    },
-    stdout: (b) => out.push(Buffer.from(b)),
-    stderr: (b) => out.push(Buffer.from(b)),
-    directory: { name: '/record', write: (_file, b) => written.push(Buffer.from(b)) },
-  });
-  const record = Buffer.concat(written).toString().trimEnd();
-  return { status, out: Buffer.concat(out).toString(), first: record === '' ? null : parseCycle(record).sample[0].value };
+  const { status, out, record } = await runLines(/** @type {WebAssembly.Module} */ (module), ['3', line, '20', '30', '0.05', '0']);
+  const text = record.trimEnd();
+  return { status, out, first: text === '' ? null : parseCycle(text).sample[0].value };
 }
 
 test('what each hint claims is what the program does with the line', { skip }, async () => {
