@@ -154,9 +154,11 @@ test('on a touch screen every button and check box is a target of 44 CSS px or m
   for (const id of ['new-run', 'paste-column', 'save', 'help-close', 'save-record-jsonl', 'paste-type', 'paste-cancel']) {
     assert.ok(seen.some((t) => t.what === id), `${id} measured`);
   }
-  // The two saves say what each keeps.
-  const names = await page.evaluate(() => ['save', 'save-record-jsonl', 'save-record-csv'].map((id) => document.getElementById(id).textContent));
-  assert.deepEqual(names, ['Save session', 'Save results (JSON Lines)', 'Save results (CSV)']);
+  // The saves say what each file is for.
+  const names = await page.evaluate(() => ['save', 'save-record-xlsx', 'save-record-jsonl', 'save-record-csv', 'save-record-csv-it']
+    .map((id) => document.getElementById(id).textContent));
+  assert.deepEqual(names, ['Save session', 'Save for a spreadsheet (.xlsx)', 'Save for a program (JSON Lines)',
+    'Save CSV for an English spreadsheet', 'Save CSV for an Italian spreadsheet']);
 });
 
 test('where the text is under 12 px a note says once that the page zooms; not on a desktop', { skip }, async () => {

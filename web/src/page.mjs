@@ -10,7 +10,7 @@ import { element } from './dom.mjs';
 import { firstLayout, fitTerminal, keepCursorInView } from './layout.mjs';
 import { Hint } from './hint.mjs';
 import { PastePanel } from './paste-panel.mjs';
-import { placeOf } from './pasted-lines.mjs';
+import { inCycle, placeOf } from './pasted-lines.mjs';
 import { ResultsPanel } from './results-panel.mjs';
 import { Runs, flushed } from './run.mjs';
 import { installSite } from './site.mjs';
@@ -140,6 +140,8 @@ function offerResults() {
   toResultsButton.hidden = results.store.last === null || !below;
 }
 toResultsButton.addEventListener('click', () => resultsSection.scrollIntoView({ block: 'start' }));
+// The panel's place follows the layout (kept cycles are shown before the first fit).
+new ResizeObserver(() => offerResults()).observe(resultsSection);
 
 fitTerminal(terminal, box, { found: first.found });
 window.addEventListener('resize', fitSoon);
@@ -230,6 +232,17 @@ terminal.onData((data) => {
   zoomNote.hidden = true;
   runs.key(data);
 });
+// In screen reader mode xterm.js takes text only from key events: text that comes as
+// input alone (dictation, some on-screen keyboards) is taken here. A key that is a
+// character has given its text through the terminal already.
+let characterKey = false;
+const terminalInput = /** @type {HTMLTextAreaElement} */ (terminal.textarea);
+terminalInput.addEventListener('keydown', (event) => { characterKey = event.key.length === 1; }, true);
+terminalInput.addEventListener('input', (event) => {
+  const input = /** @type {InputEvent} */ (event);
+  if (terminal.options.screenReaderMode && input.inputType === 'insertText' && input.data && !characterKey) runs.key(input.data);
+  characterKey = false;
+});
 
 pasteButton.addEventListener('click', () => pastePanel.open());
 newRunButton.addEventListener('click', () => runs.start());
@@ -242,9 +255,17 @@ screenReader.addEventListener('change', () => {
 });
 
 // The site's service worker and the offer of a new build (nothing for the one-file page).
-installSite({
+const site = installSite({
   words: siteWords[language], before: element('hint'), shown: fitSoon,
   busy: () => runs.running && (runs.session?.lines.length ?? 0) > 0,
+});
+// Closing or reloading the tab amid a cycle would lose the lines typed of it: the browser
+// asks first (not when the operator took a new build, which asked already).
+window.addEventListener('beforeunload', (event) => {
+  const session = runs.session;
+  if (!runs.running || session === null || site.taking() || !inCycle(session.prompt, session.delivered)) return;
+  event.preventDefault();
+  event.returnValue = '';
 });
 
 installHelp(help, header, words);

@@ -147,6 +147,28 @@ export function placeOf(prompt, delivered) {
   return Number.isInteger(n) ? { at: 'observations', left: Math.max(0, n - typed) } : { at: 'other' };
 }
 
-// The prompts of the sample's size and of its observations, as the program writes them.
+/**
+ * The observations of the last sample, as they were typed: the lines delivered at the
+ * observations' prompt last (1234.570 with its zero), or none.
+ * @param {{ line: string, prompt: string }[]} delivered
+ */
+export function sampleTyped(delivered) {
+  let end = delivered.length;
+  while (end > 0 && delivered[end - 1].prompt !== observationsPrompt) end--;
+  let start = end;
+  while (start > 0 && delivered[start - 1].prompt === observationsPrompt) start--;
+  return delivered.slice(start, end).map((d) => d.line.trim());
+}
+
+/**
+ * Whether a cycle is under way: its size typed, its level not yet.
+ * @param {string} prompt
+ * @param {{ line: string, prompt: string }[]} delivered
+ */
+export const inCycle = (prompt, delivered) => placeOf(prompt, delivered).at === 'observations' || prompt === levelPrompt;
+
+// The prompts of the sample's size, of its observations and of the level, as the program
+// writes them.
 export const sizePrompt = 'DIGITARE LA TAGLIA DEL CAMPIONE....';
 export const observationsPrompt = 'DELLE OSSERVAZIONI....';
+const levelPrompt = 'TEST (0.01 OPPURE 0.05)....';

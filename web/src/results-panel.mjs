@@ -121,6 +121,8 @@ export class ResultsPanel {
   #keptText;
   #clear;
   #shown;
+  /** @type {WeakMap<import('./record.mjs').Cycle, string[]>} the observations of a cycle of this page, as typed */
+  #typed = new WeakMap();
   // The table of the last cycle's steps, cut again into bands when its box's width changes.
   /** @type {HTMLElement | null} */
   #tableBox = null;
@@ -234,14 +236,15 @@ export class ResultsPanel {
    * What the program is started with so that it keeps its record here: its arguments
    * after its name, and the directory the host preopens for the record's file.
    * @param {number} run this page's run, 1 for the first
+   * @param {() => string[]} [typed] the observations of the cycle just recorded, as typed
    */
-  recording(run) {
+  recording(run, typed = () => []) {
     run += this.#runsBefore;
     return {
       args: recordArguments,
       directory: {
         name: recordDirectory,
-        write: (/** @type {string} */ _file, /** @type {Uint8Array} */ bytes) => this.written(bytes, run),
+        write: (/** @type {string} */ _file, /** @type {Uint8Array} */ bytes) => this.written(bytes, run, typed),
       },
     };
   }
@@ -250,11 +253,18 @@ export class ResultsPanel {
    * Bytes the program wrote to its record in `run`.
    * @param {Uint8Array} bytes
    * @param {number} run
+   * @param {() => string[]} [typed] the observations of the cycle recorded, as typed
    */
-  written(bytes, run) {
+  written(bytes, run, typed = () => []) {
     const before = this.#store.cycles.length;
     for (const line of this.#store.write(bytes, run)) this.#kept.keep(run, line);
     if (this.#store.cycles.length !== before) {
+      const cycle = /** @type {{ cycle: import('./record.mjs').Cycle }} */ (this.#store.last).cycle;
+      const texts = typed();
+      // The typed texts, where they are the values the program read (one a line).
+      if (texts.length === cycle.sample.length && texts.every((t, i) => Number(t) === Number(cycle.sample[i].value))) {
+        this.#typed.set(cycle, texts);
+      }
       this.#show();
       this.#shown();
     }
@@ -296,7 +306,8 @@ export class ResultsPanel {
       report.append(html('p', {}, w.completed(new Date(cycle.completed).toLocaleString(w.locale, { dateStyle: 'long', timeStyle: 'medium' }))));
     }
     const sample = html('p', { class: 'sample' }, `${w.typed} `);
-    cycle.sample.forEach((o, i) => sample.append(i > 0 ? '; ' : '', html('span', { class: 'number' }, `#${o.position} ${o.value}`)));
+    const typed = this.#typed.get(cycle);
+    cycle.sample.forEach((o, i) => sample.append(i > 0 ? '; ' : '', html('span', { class: 'number' }, `#${o.position} ${typed?.[i] ?? o.value}`)));
     report.append(sample);
     const { figure, legend } = drawCycle(cycle, w);
     this.#view.replaceChildren(

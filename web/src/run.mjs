@@ -7,6 +7,7 @@ import { TerminalConsole, Interrupted } from './console.mjs';
 import { Transcript } from './transcript.mjs';
 import { saveFile } from './save.mjs';
 import { typedKeys } from './held-line.mjs';
+import { sampleTyped } from './pasted-lines.mjs';
 
 const statusColour = '\x1b[36m';
 const defaultColour = '\x1b[39m';
@@ -184,7 +185,7 @@ export class Runs {
     try {
       const module = await this.#place.module;
       // The program keeps its record of each cycle for the results panel.
-      const recording = results.recording(this.#started);
+      const recording = results.recording(this.#started, () => sampleTyped(session.delivered));
       /** @type {RunnerIo} */
       const io = {
         ...session.io(), ...recording, args: ['testg', ...recording.args],

@@ -16,12 +16,17 @@ export function siteBuild() {
  * @param {{ words: import('./words.mjs').SiteWords, before: Element, busy: () => boolean, shown: () => void }} options
  *   `words`: the offer's, in the page's language; `before`: the element the offer goes before; `busy`: a run is in progress with lines typed;
  *   `shown`: the offer has come into view (the layout below it moves)
- * @returns {{ build: string | null, worker: Promise<ServiceWorkerRegistration | null>, offered: () => boolean }}
+ * @returns {{ build: string | null, worker: Promise<ServiceWorkerRegistration | null>, offered: () => boolean, taking: () => boolean }}
  */
 export function installSite({ words: w, before, busy, shown }) {
   const build = siteBuild();
   let offered = false;
-  const state = { build, worker: Promise.resolve(/** @type {ServiceWorkerRegistration | null} */ (null)), offered: () => offered };
+  let taking = false;
+  const state = {
+    build, worker: Promise.resolve(/** @type {ServiceWorkerRegistration | null} */ (null)), offered: () => offered,
+    // The operator took the new build: the page reloads at their asking.
+    taking: () => taking,
+  };
   if (build === null || !('serviceWorker' in navigator) || !window.isSecureContext ||
       !/^https?:$/.test(location.protocol)) return state;
 
@@ -30,7 +35,6 @@ export function installSite({ words: w, before, busy, shown }) {
   offer.append(html('span', {}, w.ready), ' ', button);
   before.before(offer);
 
-  let taking = false;
   /** @param {ServiceWorker} waiting */
   const show = (waiting) => {
     offered = true;
