@@ -464,3 +464,31 @@ test('the page\'s text and the terminal\'s colours have WCAG AA contrast (4.5:1)
   const low = Object.entries(ratios).filter(([, r]) => !(r >= 4.5));
   assert.deepEqual(low, [], JSON.stringify(ratios));
 });
+
+test('closing the tab amid a cycle asks first; with no cycle under way it asks nothing', { skip }, async () => {
+  const asked = [];
+  const closing = async (typed) => {
+    const page = await browser().newPage();
+    page.on('dialog', (d) => {
+      asked.push(d.type());
+      d.accept();
+    });
+    await page.goto(url);
+    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+    const tab = tabOf(page);
+    await drive(tab, typed);
+    await until(page, (n) => window.testg.reading() && window.testg.typedLines().length === n, 'the lines typed',
+      typed.flatMap(([, keys]) => keys).filter((k) => typeof k === 'string').length);
+    const closed = new Promise((r) => page.once('close', r));
+    await page.close({ runBeforeUnload: true });
+    await closed;
+  };
+  // At the size's prompt, and at the closing question once the cycle is recorded: nothing asked.
+  await closing([[sizePrompt, []]]);
+  await closing([[sizePrompt, ['3', enter]], [observationPrompt, ['1', enter, '2', enter, '4', enter]],
+    [levelPrompt, ['0.05', enter]], [closingPrompt, []]]);
+  assert.deepEqual(asked, []);
+  // Two values typed of six: the browser asks before the tab goes.
+  await closing([[sizePrompt, ['6', enter]], [observationPrompt, ['10.02', enter, '10.05', enter]]]);
+  assert.deepEqual(asked, ['beforeunload']);
+});

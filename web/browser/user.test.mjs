@@ -351,6 +351,58 @@ test('more values pasted than the sample takes: the panel says how many are left
   }
 });
 
+test('in screen reader mode text that comes as input alone (dictation) is typed, and keys once each', { skip }, async () => {
+  const tab = await open();
+  await waitForPrompt(tab, sizePrompt);
+  // The mode's box is in the help.
+  await tab.click('#help summary');
+  await until(tab, () => document.getElementById('help').open, 'the help open');
+  await tab.click('#screen-reader');
+  await until(tab, () => window.testg.terminal.options.screenReaderMode, 'screen reader mode');
+  await tab.click('#help-close');
+  await tab.focus('#terminal textarea');
+  // Text with no key events, as dictation and some phone keyboards give it.
+  await tab.evaluate(() => document.querySelector('#terminal textarea').dispatchEvent(
+    new InputEvent('input', { inputType: 'insertText', data: '6', bubbles: true })));
+  await tab.keys([enter]);
+  await waitForPrompt(tab, observationPrompt);
+  await tab.keys(['10.02', enter]);
+  await until(tab, () => window.testg.typedLines().length === 2, '10.02 sent');
+  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', '10.02']);
+});
+
+test('the printed report\'s sample is as typed, trailing zeros kept; the plot\'s labels at full size beside the terminal', { skip }, async () => {
+  const tab = await open();
+  await tab.resize(1024, 768);
+  const typed = ['1234.570', '1234.56', '1234.5800', '1234.57', '1234.55', '1234.60'];
+  await drive(tab, [[sizePrompt, ['6', enter]], [observationPrompt, typed.flatMap((v) => [v, enter])],
+    [levelPrompt, ['0.05', enter]], [closingPrompt, ['0', enter]]]);
+  await runEnded(tab);
+  await until(tab, () => document.querySelector('#results svg') !== null, 'the results panel');
+  assert.equal(await tab.evaluate(() => document.querySelector('#results .report .sample').textContent),
+    `Sample as typed: ${typed.map((v, i) => `#${i + 1} ${v}`).join('; ')}`);
+  // Each label of the plot is drawn at 10 px or more.
+  const smallest = await tab.evaluate(() => Math.min(...[...document.querySelectorAll('#results svg .tick, #results svg .row-label')]
+    .map((t) => t.getBoundingClientRect().height).filter((h) => h > 0)));
+  assert.ok(smallest >= 10, `a label ${smallest} px high`);
+});
+
+test('at 800×600, reloaded with a kept cycle, the header offers the results below the terminal', { skip }, async () => {
+  const server = await serve(pagePath);
+  try {
+    const tab = await open(server.url);
+    await tab.resize(800, 600);
+    await drive(tab, roadSteps(typedRoad));
+    await runEnded(tab);
+    await until(tab, () => !document.getElementById('to-results').hidden, 'Results ↓ after the cycle');
+    await tab.reload();
+    await until(tab, () => window.testg !== undefined && document.querySelector('#results svg') !== null, 'the kept cycle');
+    await until(tab, () => !document.getElementById('to-results').hidden, 'Results ↓ after the reload');
+  } finally {
+    server.close();
+  }
+});
+
 // The lines that the page holds back at the first Enter, each with its hint and, where
 // it is not the line itself, the keys that type it (Ctrl+I types a TAB; Tab alone moves
 // to the page's controls). An open parenthesis or apostrophe last: the program reads on
