@@ -257,7 +257,7 @@ class WebDriverTab {
 // Drops the cycles a page kept in this origin's storage; true when there were any.
 function dropKeptRecord() {
   try {
-    const kept = Object.keys(localStorage).filter((key) => key.startsWith('testg.record.'));
+    const kept = Object.keys(localStorage).filter((key) => /^testg\.(kept|since) /.test(key));
     for (const key of kept) localStorage.removeItem(key);
     return kept.length > 0;
   } catch {

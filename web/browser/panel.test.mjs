@@ -32,7 +32,7 @@ test('a cycle on a panel out of sight: a header button says so and brings it int
     return { hidden: b.hidden, text: b.textContent };
   });
   assert.equal((await button()).hidden, true, 'no button before a cycle');
-  await page.evaluate((text) => window.testg.results.written(new TextEncoder().encode(text), 1), fixture);
+  await page.evaluate((text) => window.testg.results.written(new TextEncoder().encode(text)), fixture);
   assert.deepEqual(await button(), { hidden: false, text: 'Results ↓' });
   // The button may take a second header row, and the terminal is fitted again. Once it is,
   // the terminal fills the screen to its bottom edge (whole rows leave a remainder, which

@@ -84,7 +84,7 @@ try {
   await tab.goto(host.url);
   await tab.waitForFunction(() => window.testg !== undefined);
   // The storage's items of the record: their characters, keys and values.
-  const used = () => tab.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('testg.record.'))
+  const used = () => tab.evaluate(() => Object.keys(localStorage).filter((k) => /^testg\.(kept|since) /.test(k))
     .reduce((n, k) => n + k.length + (localStorage.getItem(k) ?? '').length, 0));
   const twentyFive = Array.from({ length: 25 }, (_, i) => (i === 17 ? '10.412' : (10 + ((i * 7) % 11 - 5) / 1000).toFixed(3)));
   const cycles = [['the road, N = 6', road], ['N = 25, one gross error', twentyFive]];

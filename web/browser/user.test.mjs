@@ -639,8 +639,8 @@ test('a record line handed to the panel: dots and red marks where it says, the d
   const second = fixture.replace('"cycle":1,', '"cycle":2,');
   await tab.evaluate((text) => {
     const bytes = new TextEncoder().encode(text);
-    window.testg.results.written(bytes.subarray(0, 700), 1);  // a line in two writes
-    window.testg.results.written(bytes.subarray(700), 1);
+    window.testg.results.written(bytes.subarray(0, 700));  // a line in two writes
+    window.testg.results.written(bytes.subarray(700));
   }, fixture + second);
   const cycle = parseCycle(second.trimEnd());
   checkDrawing(await drawing(tab), cycle);
@@ -684,5 +684,74 @@ test('two runs of the road: each cycle recorded by the program reaches the panel
   assert.equal(saved['.csv'].toString(), recordCsv(cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle }))));
   checkItalianCsv(saved['-it.csv'].toString(), cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle })));
   checkSpreadsheet(saved['.xlsx'], cycles.map((cycle, i) => ({ run: i < 2 ? 1 : 2, cycle })));
+  assert.deepEqual(await tab.errors(), []);
+});
+
+// Three equal readings of 0.1: E.Q.M. is 1.7e-17, a spread no axis can cut into ticks.
+const equalTenths = [[sizePrompt, ['3', enter]], [observationPrompt, ['0.1', enter, '0.1', enter, '0.1', enter]],
+  [levelPrompt, ['0.05', enter]], [closingPrompt, ['0', enter]]];
+const flatLegend = 'the spread is too small beside the values to be drawn: drawn as none';
+const legendText = (tab) => tab.evaluate(() => document.querySelector('#results .legend')?.textContent ?? null);
+
+test('three equal readings of 0.1: the plot drawn as no spread and said so; reloaded, the page starts and draws it again', { skip }, async () => {
+  const tab = await open();
+  await drive(tab, equalTenths);
+  assert.equal((await runEnded(tab)).status, 0);
+  await until(tab, () => document.querySelector('#results svg') !== null, 'the plot');
+  assert.ok((await legendText(tab))?.endsWith(flatLegend), await legendText(tab));
+  await shot(tab, 'equal-tenths');
+  // The cycle is kept: the page reloaded reaches its first prompt and draws it again.
+  await tab.reload();
+  await until(tab, () => window.testg !== undefined, 'the page\'s script, reloaded');
+  await waitForPrompt(tab, sizePrompt);
+  assert.ok((await legendText(tab))?.endsWith(flatLegend));
+  assert.match(await tab.evaluate(() => document.querySelector('#kept-cycles').textContent), /^1 cycle kept/);
+  const dots = await tab.evaluate(() => [...document.querySelectorAll('#results circle.dot')].map((c) => Number(c.getAttribute('cx'))));
+  assert.equal(new Set(dots).size, 1, 'every dot at the one value');
+  assert.deepEqual(await tab.errors(), []);
+});
+
+// Items that a page of the origin could write among the kept ones: the smallest
+// malformed line, 150,000 observations, a line whose texts are formulas, and an item of
+// the earlier pages' form.
+function plantItems(line) {
+  const scope = location.pathname.replace(/[^/]*$/, '');
+  const at = (run, cycle) => `testg.kept ${scope} 2026-03-14T08:30:0${run}.000000000Z-0000000${run} ${cycle}`;
+  const huge = JSON.parse(line);
+  huge.run = '2026-03-14T08:30:02.000000000Z-00000002';
+  huge.sample = Array.from({ length: 150000 }, (_, i) => ({ position: i + 1, value: 1 }));
+  const crafted = JSON.parse(line);
+  crafted.run = '2026-03-14T08:30:03.000000000Z-00000003';
+  crafted.verdict = '=HYPERLINK("http://example.invalid","click")';
+  crafted.sample[0].screen = '=1+1';
+  localStorage.setItem(at(1, 1), '{"format":"testg-record/2"}');
+  localStorage.setItem(at(2, 1), JSON.stringify(huge));
+  localStorage.setItem(at(3, 1), JSON.stringify(crafted));
+  localStorage.setItem('testg.record.1', '1 {"format":"testg-record/2"}');
+}
+
+test('a malformed, a huge and a crafted kept item: the page starts, says they are set aside, and saves none of them', { skip }, async () => {
+  const tab = await open();
+  await tab.evaluate(plantItems, fixture.trimEnd());
+  await tab.reload();
+  await until(tab, () => window.testg !== undefined, 'the page\'s script, reloaded');
+  await waitForPrompt(tab, sizePrompt);
+  const keptText = () => tab.evaluate(() => document.querySelector('#kept-cycles').textContent);
+  assert.match(await keptText(), /4 items in this browser's storage are not cycles this page can read: set aside/);
+  assert.equal(await tab.evaluate(() => document.querySelector('#results svg')), null, 'nothing drawn of them');
+  await shot(tab, 'set-aside');
+  // A cycle of the run: kept, and the only one saved.
+  await drive(tab, roadSteps(typedRoad));
+  await runEnded(tab);
+  assert.match(await keptText(), /^1 cycle kept .* 4 items .* set aside/);
+  const saved = await savedRecord(tab);
+  const lines = saved['.jsonl'].toString().split('\n').filter(Boolean);
+  assert.equal(lines.length, 1);
+  assert.equal(parseCycle(lines[0]).verdict, 'purged');
+  for (const [end, separator] of [['.csv', ','], ['-it.csv', ';']]) {
+    const cells = readCsv(saved[end].toString(), separator).flat();
+    assert.ok(cells.every((c) => !/^[=+@\t\r]/.test(c)), `no formula in the ${end} file`);
+    assert.ok(!saved[end].toString().includes('HYPERLINK'));
+  }
   assert.deepEqual(await tab.errors(), []);
 });

@@ -2,10 +2,14 @@
 // that the page starts with no network. Every request of the page's own folder is
 // answered from them; a page opened at the folder's address, or at any address in it,
 // is index.html. A new build (the host's sw.js changed) installs beside this one and
-// waits: the page offers it, and it takes over only when the page asks.
+// waits: the page offers it, and it takes over only when the page asks. Copies of the
+// site in other folders of the same origin have workers and caches of their own: each
+// cache is named by the worker's scope, and a worker touches no other scope's.
 const build = '/*BUILD*/';
 const files = /*FILES*/;
-const cacheName = `testg-${build}`;
+const scope = self.registration.scope;
+const scopePrefix = `testg ${scope} `;
+const cacheName = `${scopePrefix}${build}`;
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
@@ -18,14 +22,16 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith('testg-') && name !== cacheName) await caches.delete(name);
+      if (name.startsWith(scopePrefix) && name !== cacheName) await caches.delete(name);
     }
     await self.clients.claim();
   })());
 });
 
+// Only a page of this copy of the site hands it over.
 self.addEventListener('message', (event) => {
-  if (event.data === 'take-update') self.skipWaiting();
+  const source = event.source;
+  if (event.data === 'take-update' && source !== null && 'url' in source && source.url.startsWith(scope)) self.skipWaiting();
 });
 
 self.addEventListener('fetch', (event) => {

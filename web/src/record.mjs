@@ -85,77 +85,238 @@ function fillVersion1(cycle) {
 /** The value of a record number or observation as a double. @param {{ value: string }} x */
 export const valueOf = (x) => Number(x.value);
 
-// The cycles of every run of this page, in the order written.
+// What the texts of a line look like: the run (its start, to the nanosecond, and eight
+// hex digits), the completion time, a real as the record writes it, a number as the
+// screen prints it.
+const runText = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{9}Z-[0-9a-f]{8}$/;
+const completedText = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/;
+const realText = /^-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?$/;
+const screenText = /^[-+ 0-9.E]{1,32}$/;
+
+/**
+ * Why a parsed line is not a cycle of the layout, or null when it is one: every key
+ * this page reads there, of its type, numbers that are numbers (finite reals, whole
+ * counts in range), texts of their forms, every position one of the sample's. Keys of
+ * a later version that this page does not read are let be.
+ * @param {Cycle} c
+ * @returns {string | null}
+ */
+export function layoutFault(c) {
+  /** @type {string[]} */
+  const faults = [];
+  const need = (/** @type {boolean} */ ok, /** @type {string} */ what) => {
+    if (!ok) faults.push(what);
+    return ok;
+  };
+  const isObject = (/** @type {unknown} */ v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+  const whole = (/** @type {unknown} */ v, lo = 0, hi = Number.MAX_SAFE_INTEGER) => Number.isSafeInteger(v) && /** @type {number} */ (v) >= lo && /** @type {number} */ (v) <= hi;
+  /** @param {any} x @param {string} what */
+  const real = (x, what) => need(isObject(x) && typeof x.value === 'string' && realText.test(x.value) && Number.isFinite(Number(x.value)) &&
+    typeof x.screen === 'string' && screenText.test(x.screen), `${what} is not a number`);
+  const N = c.N;
+  if (!need(whole(N, 3, 25), 'N is not 3 to 25')) return faults[0];
+  /** @param {any} o @param {string} what */
+  const observation = (o, what) => need(isObject(o) && whole(o.position, 1, N), `${what} has no position of the sample`) && real(o, what);
+  /** @param {any} s @param {string} what */
+  const summary = (s, what) => need(isObject(s), `${what} is missing`) && ['M', 'VAR', 'EQM', 'EQMM'].every((k) => real(s[k], `${what} ${k}`));
+  need(whole(c.cycle, 1), 'the cycle is not a count');
+  if (c.format !== 'testg-record/1') {
+    need(typeof c.run === 'string' && runText.test(c.run), 'the run is not of its form');
+    need(typeof c.completed === 'string' && completedText.test(c.completed), 'the time is not of its form');
+  }
+  need(c.level === '0.05' || c.level === '0.01', 'the level is neither 0.05 nor 0.01');
+  if (need(Array.isArray(c.sample) && c.sample.length === N, 'the sample is not N observations')) {
+    c.sample.forEach((o, i) => need(observation(o, `observation ${i + 1}`) && o.position === i + 1, `observation ${i + 1} out of order`));
+  }
+  summary(c.summary, 'the summary');
+  const t = c.first_test;
+  if (t !== null && need(isObject(t), 'the first test is missing')) {
+    need(whole(t.n, 3, 25), 'the first test\'s n');
+    observation(t.candidate, 'the first test\'s candidate');
+    real(t.G, 'the first test\'s G');
+    for (const level of /** @type {const} */ (['0.05', '0.01'])) {
+      real(t.critical?.[level], `the first test's critical value at ${level}`);
+      need(typeof t.reaches?.[level] === 'boolean', `the first test's reaches at ${level}`);
+    }
+  }
+  if (need(Array.isArray(c.steps) && c.steps.length >= 1 && c.steps.length <= N, 'the steps are not 1 to N')) {
+    c.steps.forEach((s, i) => {
+      const what = `step ${i + 1}`;
+      if (!need(isObject(s), `${what} is missing`)) return;
+      need(whole(s.n, 1, N), `${what}'s n`);
+      if (s.removed !== null) observation(s.removed, `${what}'s removed value`);
+      summary(s.summary, `${what}'s summary`);
+      if (s.candidate !== null) observation(s.candidate, `${what}'s candidate`);
+      if (s.G !== null) real(s.G, `${what}'s G`);
+      real(s.critical, `${what}'s critical value`);
+      need(typeof s.flagged === 'boolean', `${what}'s flagged`);
+    });
+  }
+  if (need(Array.isArray(c.flagged) && c.flagged.length <= N, 'the flagged values')) {
+    c.flagged.forEach((o, i) => need(observation(o, `flagged value ${i + 1}`) && whole(o.step, 1, N), `flagged value ${i + 1}'s step`));
+  }
+  need(c.verdict === 'none' || c.verdict === 'purged' || c.verdict === 'lost', 'the verdict is not one of none, purged, lost');
+  const e = c.estimate;
+  if (e !== null && need(isObject(e), 'the estimate is missing')) {
+    need(whole(e.n, 1, N), 'the estimate\'s n');
+    real(e.M, 'the estimate\'s M');
+    real(e.EQMM, 'the estimate\'s EQMM');
+  }
+  return faults[0] ?? null;
+}
+
+/**
+ * A line read as a cycle and checked against the layout, or why it is not one.
+ * @param {string} line
+ * @returns {{ cycle: Cycle, fault: null } | { cycle: null, fault: string }}
+ */
+export function readCycle(line) {
+  try {
+    const cycle = parseCycle(line);
+    const fault = layoutFault(cycle);
+    return fault === null ? { cycle, fault } : { cycle: null, fault };
+  } catch (error) {
+    return { cycle: null, fault: error instanceof Error ? error.message : String(error) };
+  }
+}
+
+// The run of a version 1 line, which names none: `legacyRun(n)` for what a page kept as
+// its run n, before the runs of later versions in their order.
+export const legacyRun = (/** @type {number} */ n) => `0000-v1-${String(n).padStart(9, '0')}`;
+
+/** @typedef {{ run: string, cycle: Cycle, line: string, kept: boolean }} Entry  a cycle read, by its run and number */
+
+/**
+ * The cycles of this page's runs and of those kept in the browser, one per run and cycle
+ * number, in the order of their runs (as they started) and numbers: each run numbered
+ * by its place in that order, 1 for the first, so that every tab of the site numbers
+ * alike. A line that is not a cycle of the layout is set aside and counted, never listed.
+ */
 export class RecordStore {
-  /** @type {Uint8Array[]} */
-  #chunks = [];
-  /** @type {{ run: number, cycle: Cycle }[]} */
-  #cycles = [];
+  /** @type {Map<string, Entry>} */
+  #entries = new Map();
+  /** @type {Entry[] | null} the entries in order, while nothing changes */
+  #ordered = null;
   #decoder = new TextDecoder();
   #partial = '';  // the text of a line whose end has not been written yet
-  #unreadable = 0;
+  /** @type {Entry | null} the last cycle this page's runs wrote */
+  #written = null;
+  #setAside = 0;
 
   /**
-   * Bytes the program wrote to its record during `run` (1 for the page's first run).
-   * Returns the lines they completed, without their line feeds.
-   * @param {Uint8Array} bytes
-   * @param {number} run
+   * Adds one line (without its line feed), checked against the layout; `run` for a line
+   * that names none (version 1) or must name that one (a kept item's). Returns its entry,
+   * or null when it was set aside.
+   * @param {string} line
+   * @param {string | null} [run]
    */
-  write(bytes, run) {
-    this.#chunks.push(bytes.slice());
+  add(line, run = null) {
+    const { cycle } = readCycle(line);
+    const named = cycle?.run ?? run ?? legacyRun(0);
+    if (cycle === null || (run !== null && named !== run)) {
+      this.#setAside++;
+      return null;
+    }
+    /** @type {Entry} */
+    const entry = { run: named, cycle, line, kept: false };
+    this.#entries.set(entryKey(named, cycle.cycle), entry);
+    this.#ordered = null;
+    return entry;
+  }
+
+  /**
+   * Drops the cycle `cycle` of `run`; true when there was one.
+   * @param {string} run @param {number} cycle
+   */
+  remove(run, cycle) {
+    const key = entryKey(run, cycle);
+    const entry = this.#entries.get(key);
+    if (entry === undefined) return false;
+    this.#entries.delete(key);
+    if (this.#written === entry) this.#written = null;
+    this.#ordered = null;
+    return true;
+  }
+
+  /**
+   * Bytes the program wrote to its record in a run of this page. Returns the entries of
+   * the lines they completed (a line set aside has none).
+   * @param {Uint8Array} bytes
+   * @returns {Entry[]}
+   */
+  write(bytes) {
     const lines = (this.#partial + this.#decoder.decode(bytes, { stream: true })).split('\n');
     this.#partial = /** @type {string} */ (lines.pop());
+    /** @type {Entry[]} */
+    const entries = [];
     for (const line of lines) {
-      try {
-        this.#cycles.push({ run, cycle: parseCycle(line) });
-      } catch {
-        // Kept in the bytes as written; not a cycle this page can show.
-        this.#unreadable++;
-      }
+      const entry = this.add(line);
+      if (entry !== null) entries.push((this.#written = entry));
     }
-    return lines;
+    return entries;
   }
 
-  // Lines that are not records of this format.
-  get unreadable() {
-    return this.#unreadable;
+  // Lines set aside: not cycles of a layout this page reads.
+  get setAside() {
+    return this.#setAside;
   }
 
-  // A run ended: a line it left unfinished is not a cycle of the next one.
+  // A run ended: a line it left unfinished is dropped, not glued to the next run's first.
+  // True when there was one.
   endRun() {
+    const dropped = this.#partial !== '';
     this.#partial = '';
     this.#decoder = new TextDecoder();
+    return dropped;
   }
 
-  get cycles() {
-    return this.#cycles;
-  }
-
-  get last() {
-    return this.#cycles.at(-1) ?? null;
-  }
-
-  // The record as written, byte for byte (JSON Lines).
-  bytes() {
-    const all = new Uint8Array(this.#chunks.reduce((n, c) => n + c.length, 0));
-    let at = 0;
-    for (const c of this.#chunks) {
-      all.set(c, at);
-      at += c.length;
+  /** The entries in order. @returns {Entry[]} */
+  get entries() {
+    if (this.#ordered === null) {
+      this.#ordered = [...this.#entries.values()].sort((a, b) => (a.run < b.run ? -1 : a.run > b.run ? 1 : a.cycle.cycle - b.cycle.cycle));
     }
-    return all;
+    return this.#ordered;
+  }
+
+  // The cycles in order, each with its run's number.
+  get cycles() {
+    /** @type {{ run: number, cycle: Cycle }[]} */
+    const cycles = [];
+    let last = '';
+    for (const entry of this.entries) {
+      const run = entry.run === last ? /** @type {{ run: number }} */ (cycles.at(-1)).run : (cycles.at(-1)?.run ?? 0) + 1;
+      last = entry.run;
+      cycles.push({ run, cycle: entry.cycle });
+    }
+    return cycles;
+  }
+
+  // The last cycle this page's runs wrote, or else the last in order; its run's number.
+  get last() {
+    const entries = this.entries;
+    const entry = this.#written ?? entries.at(-1);
+    if (entry === undefined) return null;
+    return /** @type {{ run: number, cycle: Cycle }} */ (this.cycles[entries.indexOf(entry)]);
+  }
+
+  // The record, every line in order (JSON Lines: each as the program wrote it).
+  bytes() {
+    return new TextEncoder().encode(this.entries.map((e) => `${e.line}\n`).join(''));
   }
 
   // The record's rows, as the CSV and the spreadsheet file have them.
   rows() {
-    return recordRows(this.#cycles);
+    return recordRows(this.cycles);
   }
 
   /** @param {CsvForm} [form] */
   csv(form) {
-    return recordCsv(this.#cycles, form);
+    return recordCsv(this.cycles, form);
   }
 }
+
+/** @param {string} run @param {number} cycle */
+const entryKey = (run, cycle) => `${run} ${cycle}`;
 
 /**
  * @typedef {object} CsvForm  how the CSV separates: `italian` for a spreadsheet in

@@ -1,10 +1,12 @@
 // The results panel beside the terminal: the last completed cycle drawn from the record
 // the program writes (record.mjs), never from the screen: its strip plot (strip-plot.mjs),
 // its verdict and estimate, a table of the steps with the numbers as the screen prints
-// them (in bands of steps as the panel's width holds; whole when printed); and the record of every cycle of this page saved as JSON Lines or as CSV. The
-// record's lines are kept in the browser's storage (kept-record.mjs) as each cycle
-// completes, and a page opened later starts with them; the panel says how many are kept
-// and since when, and clears them when asked. Printed, the panel is the cycle's report.
+// them (in bands of steps as the panel's width holds; whole when printed); and the record
+// of every cycle saved as JSON Lines or as CSV. The record's lines are kept in the
+// browser's storage (kept-record.mjs) as each cycle completes, and a page opened later
+// starts with them; every open tab of the site follows the others' cycles and a Clear.
+// The panel says how many are kept and since when, what it set aside, and clears them
+// when asked. Printed, the panel is the cycle's report.
 
 import { RecordStore } from './record.mjs';
 import { drawCycle } from './strip-plot.mjs';
@@ -14,6 +16,8 @@ import { KeptRecord } from './kept-record.mjs';
 import { spreadsheet } from './spreadsheet.mjs';
 
 const xlsxType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+
+/** @typedef {import('./kept-record.mjs').KeptChange} KeptChange */
 
 // Where the program keeps its record in the page: a file in the one preopened directory.
 export const recordDirectory = '/record';
@@ -106,15 +110,13 @@ function fitSteps(box, cycle, w) {
   if (bands.length > 1) box.replaceChildren(...bands.map(([from, to]) => stepTable(cycle, w, from, to)));
 }
 
-const encoder = new TextEncoder();
-
 export class ResultsPanel {
   #section;
   #words;
   #store = new RecordStore();
   #kept;
-  // The page runs of the kept lines: this page's runs are numbered after them.
-  #runsBefore;
+  // A run of this page ended with a line of its record unfinished, which was dropped.
+  #unfinished = false;
   #view;
   /** @type {HTMLButtonElement[]} the record's saves, which wait for its first cycle */
   #saves;
@@ -144,7 +146,6 @@ export class ResultsPanel {
     this.#shown = shown;
     this.#words = words;
     this.#kept = kept;
-    this.#runsBefore = kept.lastRun;
     const w = this.#words;
     section.setAttribute('aria-live', 'polite');
     section.replaceChildren();
@@ -185,33 +186,78 @@ export class ResultsPanel {
       this.#printing = false;
       this.#fitTable();
     });
-    for (const { run, line } of kept.lines) this.#store.write(encoder.encode(`${line}\n`), run);
-    this.#store.endRun();
+    this.#readKept();
     this.#show();
+    this.#showKept();
+    kept.watch((change) => this.#keptElsewhere(change));
+  }
+
+  // The store of the kept lines, each checked against the layout as it is read.
+  #readKept() {
+    this.#store = new RecordStore();
+    for (const { run, line } of this.#kept.lines) {
+      const entry = this.#store.add(line, run);
+      if (entry !== null) entry.kept = true;
+    }
+  }
+
+  /**
+   * Another tab of the site kept a line, dropped one (its Clear) or cleared the storage:
+   * this panel shows what is kept.
+   * @param {KeptChange} change
+   */
+  #keptElsewhere(change) {
+    if (change.kind === 'kept') {
+      const entry = this.#store.add(change.item.line, change.item.run);
+      if (entry !== null) entry.kept = true;
+    } else if (change.kind === 'dropped') {
+      this.#store.remove(change.run, change.cycle);
+    } else if (change.kind === 'reset') {
+      this.#readKept();
+    }
+    if (this.#store.last === null) this.#empty();
+    else if (change.kind !== 'since') this.#show();
     this.#showKept();
   }
 
-  // The kept cycles: how many, since when; or why none can be kept.
-  #showKept() {
-    const w = this.#words;
-    const kept = this.#kept;
-    const since = kept.since?.toLocaleString(w.locale, { dateStyle: 'short', timeStyle: 'short' });
-    this.#keptText.textContent = kept.problem !== null ? w[kept.problem]
-      : kept.count > 0 && since !== undefined ? w.kept(kept.count, since) : w.keptNone;
-    this.#keptText.classList.toggle('problem', kept.problem !== null);
-    this.#clear.disabled = this.#store.cycles.length === 0 && kept.count === 0;
-  }
-
-  // Every cycle dropped, kept and shown, once the operator confirms.
-  #clearKept() {
-    const count = Math.max(this.#kept.count, this.#store.cycles.length);
-    if (!window.confirm(this.#words.clearConfirm(count))) return;
-    this.#kept.clear();
-    this.#store = new RecordStore();
+  // No cycle to show.
+  #empty() {
     this.#tableResized.disconnect();
     this.#tableBox = null;
     this.#view.replaceChildren(html('p', { class: 'empty' }, this.#words.empty));
     for (const button of this.#saves) button.disabled = true;
+  }
+
+  // How many cycles are kept here (each of them read).
+  get #keptCount() {
+    return this.#store.entries.filter((e) => e.kept).length;
+  }
+
+  // The kept cycles: how many, since when; or why none can be kept; and what was set
+  // aside or dropped.
+  #showKept() {
+    const w = this.#words;
+    const kept = this.#kept;
+    const count = this.#keptCount;
+    const since = kept.since?.toLocaleString(w.locale, { dateStyle: 'short', timeStyle: 'short' });
+    const setAside = this.#store.setAside + kept.unnamed;
+    this.#keptText.textContent = [
+      kept.problem !== null ? w[kept.problem] : count > 0 && since !== undefined ? w.kept(count, since) : w.keptNone,
+      ...(setAside > 0 ? [w.setAside(setAside)] : []),
+      ...(this.#unfinished ? [w.unfinished] : []),
+    ].join(' ');
+    this.#keptText.classList.toggle('problem', kept.problem !== null || setAside > 0 || this.#unfinished);
+    this.#clear.disabled = this.#store.entries.length === 0 && kept.count === 0 && setAside === 0;
+  }
+
+  // Every cycle dropped, kept and shown, once the operator confirms.
+  #clearKept() {
+    const count = Math.max(this.#kept.count, this.#store.entries.length);
+    if (!window.confirm(this.#words.clearConfirm(count))) return;
+    this.#kept.clear();
+    this.#store = new RecordStore();
+    this.#unfinished = false;
+    this.#empty();
     this.#showKept();
   }
 
@@ -234,31 +280,29 @@ export class ResultsPanel {
 
   /**
    * What the program is started with so that it keeps its record here: its arguments
-   * after its name, and the directory the host preopens for the record's file.
-   * @param {number} run this page's run, 1 for the first
+   * after its name, and the directory the host preopens for the record's file. Each line
+   * names its run (the program's own value for it), which numbers it.
    * @param {() => string[]} [typed] the observations of the cycle just recorded, as typed
    */
-  recording(run, typed = () => []) {
-    run += this.#runsBefore;
+  recording(typed = () => []) {
     return {
       args: recordArguments,
       directory: {
         name: recordDirectory,
-        write: (/** @type {string} */ _file, /** @type {Uint8Array} */ bytes) => this.written(bytes, run, typed),
+        write: (/** @type {string} */ _file, /** @type {Uint8Array} */ bytes) => this.written(bytes, typed),
       },
     };
   }
 
   /**
-   * Bytes the program wrote to its record in `run`.
+   * Bytes the program wrote to its record.
    * @param {Uint8Array} bytes
-   * @param {number} run
    * @param {() => string[]} [typed] the observations of the cycle recorded, as typed
    */
-  written(bytes, run, typed = () => []) {
-    const before = this.#store.cycles.length;
-    for (const line of this.#store.write(bytes, run)) this.#kept.keep(run, line);
-    if (this.#store.cycles.length !== before) {
+  written(bytes, typed = () => []) {
+    const entries = this.#store.write(bytes);
+    for (const entry of entries) entry.kept = this.#kept.keep(entry.run, entry.cycle.cycle, entry.line);
+    if (entries.length > 0) {
       const cycle = /** @type {{ cycle: import('./record.mjs').Cycle }} */ (this.#store.last).cycle;
       const texts = typed();
       // The typed texts, where they are the values the program read (one a line).
@@ -271,9 +315,13 @@ export class ResultsPanel {
     this.#showKept();
   }
 
-  // A run ended.
+  // A run ended (a fault in the module included): a line it left unfinished is dropped,
+  // and the panel says so.
   runEnded() {
-    this.#store.endRun();
+    if (this.#store.endRun()) {
+      this.#unfinished = true;
+      this.#showKept();
+    }
   }
 
   #show() {

@@ -45,7 +45,6 @@ export class Runs {
   #retry = null;
   /** @type {number | null | undefined} the last run's exit status, null when interrupted */
   #lastStatus = undefined;
-  #started = 0;
   #ended = 0;
   // Whether a try again's status has given way to the run's own.
   #retold = false;
@@ -173,19 +172,18 @@ export class Runs {
     this.#recallable = replay?.failed ?? null;
     this.#phase = 'running';
     this.#retry = null;
-    this.#started++;
     this.#place.changed();
     const touch = this.#place.touch ?? false;
     if (replay) this.#place.status(words.retrying(replay.failed, false, touch), words.retrying(replay.failed, true, touch));
     else this.#place.status(words.running);
     terminal.focus();
     if (replay) session.input(typedKeys(replay.lines));
-    /** @type {{ text: string, status: number | null }} */
+    /** @type {{ text: string, status: number | null, fault?: unknown }} */
     let ending;
     try {
       const module = await this.#place.module;
       // The program keeps its record of each cycle for the results panel.
-      const recording = results.recording(this.#started, () => sampleTyped(session.delivered));
+      const recording = results.recording(() => sampleTyped(session.delivered));
       /** @type {RunnerIo} */
       const io = {
         ...session.io(), ...recording, args: ['testg', ...recording.args],
@@ -198,15 +196,10 @@ export class Runs {
       const status = await runProgram(module, io);
       ending = { text: words.ended(status), status };
     } catch (error) {
-      if (!(error instanceof Interrupted)) {
-        // A browser that cannot run the module, or a fault in it: said on the screen.
-        this.#phase = 'ended';
-        this.#place.changed();
-        this.#place.status(words.cannotRun);
-        terminal.write(`\r\n\x1b[91m${String(error)}\x1b[39m\r\n`);
-        return;
-      }
-      ending = { text: words.interrupted, status: null };
+      // A browser that cannot run the module, or a fault in it, ends the run as any other
+      // end does, and is said on the screen.
+      ending = error instanceof Interrupted ? { text: words.interrupted, status: null }
+        : { text: words.cannotRun, status: null, fault: error };
     }
     session.discardInput();
     results.runEnded();
@@ -214,6 +207,12 @@ export class Runs {
     this.#phase = 'ended';
     this.#place.ending();
     hint.clear();
+    if ('fault' in ending) {
+      this.#place.status(ending.text);
+      terminal.write(`\r\n\x1b[91m${String(ending.fault)}\x1b[39m\r\n`);
+      this.#place.changed();
+      return;
+    }
     // A run that a line it could not read ended (its report, a status other than 0) can
     // be tried again from that line.
     if (ending.status !== 0 && ending.status !== null && session.lastEnd === 'line') {

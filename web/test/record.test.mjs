@@ -5,7 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { parseCycle, RecordStore, recordCsv, csvField, csvHeader } from '../src/record.mjs';
+import { parseCycle, readCycle, RecordStore, recordCsv, csvField, csvHeader, recordFormats } from '../src/record.mjs';
 import { cycleGeometry, ticks } from '../src/strip-plot.mjs';
 import { readCsv } from './csv-reader.mjs';
 
@@ -58,35 +58,100 @@ test('a version 1 line is read as it was, and its CSV is that of the same cycle 
   assert.deepEqual(old.steps.map((s) => s.removed), parseCycle(roadLine.trimEnd()).steps.map((s) => s.removed));
   assert.deepEqual(old.flagged, parseCycle(roadLine.trimEnd()).flagged);
   const store = new RecordStore();
-  store.write(encode(roadLineV1 + roadLine), 1);
-  assert.equal(store.unreadable, 0);
+  store.add(roadLineV1.trimEnd());
+  store.add(roadLine.trimEnd());
+  assert.equal(store.setAside, 0);
   const rows = readCsv(store.csv()).slice(1);
-  assert.deepEqual(rows.slice(0, 7), rows.slice(7));
+  // The version 1 line's run, which names none, comes first: run 1, then the road's, 2.
+  assert.deepEqual(rows.slice(0, 7).map((r) => r.slice(1)), rows.slice(7).map((r) => r.slice(1)));
+  assert.deepEqual([rows[0][0], rows[7][0]], ['1', '2']);
 });
 
-test('the store keeps the bytes as written and reads a cycle once its line is complete, in any split', () => {
+test('the store keeps each line as written and reads a cycle once its line is complete, in any split', () => {
   const second = derived((c) => { c.cycle = 2; });
   const all = encode(roadLine + second);
   for (const cut of [1, 100, roadLine.length - 1, roadLine.length, roadLine.length + 1, all.length - 1]) {
     const store = new RecordStore();
-    store.write(all.subarray(0, cut), 1);
+    store.write(all.subarray(0, cut));
     const before = store.cycles.length;
     assert.equal(before, cut >= roadLine.length ? 1 : 0, `cut at ${cut}`);
-    store.write(all.subarray(cut), 1);
+    store.write(all.subarray(cut));
     assert.deepEqual(store.cycles.map((c) => c.cycle.cycle), [1, 2], `cut at ${cut}`);
     assert.deepEqual(store.bytes(), all, `cut at ${cut}`);
   }
-  // A run that ends in the middle of a line leaves no half cycle to the next run; a
-  // line that is not a record is kept in the bytes and shown nowhere.
+  // A run that ends in the middle of a line leaves no half cycle to the next run, and
+  // says so; a line that is not a record is set aside, in no download.
   const store = new RecordStore();
-  store.write(encode(roadLine.slice(0, 50)), 1);
-  store.endRun();
-  store.write(encode('not json\n'), 2);
-  store.write(encode(roadLine), 2);
-  assert.deepEqual(store.cycles.map((c) => [c.run, c.cycle.cycle]), [[2, 1]]);
-  assert.equal(store.unreadable, 1);
-  assert.equal(new TextDecoder().decode(store.bytes()), `${roadLine.slice(0, 50)}not json\n${roadLine}`);
+  store.write(encode(roadLine.slice(0, 50)));
+  assert.equal(store.endRun(), true);
+  assert.equal(store.endRun(), false);
+  store.write(encode('not json\n'));
+  store.write(encode(roadLine));
+  assert.deepEqual(store.cycles.map((c) => [c.run, c.cycle.cycle]), [[1, 1]]);
+  assert.equal(store.setAside, 1);
+  assert.equal(new TextDecoder().decode(store.bytes()), roadLine);
   assert.equal(store.last.cycle.verdict, 'purged');
+});
+
+test('runs are listed and numbered in the order they started, each cycle once, whoever wrote it', () => {
+  const cycleOf = (run, cycle) => derived((c) => Object.assign(c, { run, cycle })).trimEnd();
+  const early = '2026-03-14T08:00:00.000000000Z-aaaaaaaa';
+  const late = '2026-03-14T09:00:00.000000000Z-bbbbbbbb';
+  const store = new RecordStore();
+  store.write(encode(`${cycleOf(late, 1)}\n`));
+  // Another tab's run, started earlier, and a cycle it kept twice.
+  store.add(cycleOf(early, 10), early);
+  store.add(cycleOf(early, 9), early);
+  store.add(cycleOf(early, 9), early);
+  assert.deepEqual(store.cycles.map((c) => [c.run, c.cycle.run, c.cycle.cycle]), [[1, early, 9], [1, early, 10], [2, late, 1]]);
+  // The panel shows this page's own last cycle, under its run's number.
+  assert.deepEqual([store.last?.run, store.last?.cycle.run], [2, late]);
+  assert.equal(store.remove(early, 9), true);
+  assert.equal(store.remove(early, 9), false);
+  assert.equal(new TextDecoder().decode(store.bytes()), `${cycleOf(early, 10)}\n${cycleOf(late, 1)}\n`);
+  // A kept item whose name says another run than its line is not taken.
+  assert.equal(store.add(cycleOf(early, 3), late), null);
+  assert.equal(store.setAside, 1);
+});
+
+test('a line is a cycle only if it keeps to the layout: numbers are numbers, texts of their forms; others are set aside, never thrown', () => {
+  assert.equal(readCycle(roadLine.trimEnd()).fault, null);
+  assert.equal(readCycle(roadLineV1.trimEnd()).fault, null);
+  const faults = [
+    ['the smallest item', '{"format":"testg-record/2"}'],
+    ['not JSON', 'not json'],
+    ['a JSON number', '5'],
+    ['an unknown format', roadLine.replace('testg-record/2', 'testg-record/0')],
+    ['a value that is text', derived((c) => { c.sample[0].value = '=1+1'; })],
+    ['a value that is no number', derived((c) => { c.summary.M.value = 'NaN'; })],
+    ['a screen of other characters', derived((c) => { c.sample[2].screen = '<img src=x>'; })],
+    ['a verdict of another form', derived((c) => { c.verdict = '=HYPERLINK("x")'; })],
+    ['a level of another form', derived((c) => { c.level = '0.1'; })],
+    ['a run of another form', derived((c) => { c.run = 'run 1'; })],
+    ['a time of another form', derived((c) => { c.completed = 'tomorrow'; })],
+    ['N out of range', derived((c) => { c.N = 26; })],
+    ['a sample of another size than N', derived((c) => { c.sample.pop(); })],
+    ['150,000 observations', derived((c) => { c.sample = Array.from({ length: 150000 }, (_, i) => ({ ...c.sample[0], position: i + 1 })); })],
+    ['a position not in the sample', derived((c) => { c.flagged[0].position = 7; })],
+    ['a step with no critical value', derived((c) => { delete c.steps[1].critical; })],
+    ['flagged not a boolean', derived((c) => { c.steps[0].flagged = 'yes'; })],
+    ['an estimate with a text n', derived((c) => { c.estimate.n = '5'; })],
+    ['a cycle number that is a real', derived((c) => { c.cycle = 1.5; })],
+    ['no steps', derived((c) => { c.steps = []; })],
+  ];
+  for (const [what, text] of faults) {
+    const { cycle, fault } = readCycle(text.trimEnd());
+    assert.equal(cycle, null, what);
+    assert.equal(typeof fault, 'string', what);
+  }
+  // Each set aside by the store, which goes on reading: the good line after them is shown.
+  const store = new RecordStore();
+  store.write(encode(`${faults.map(([, text]) => text.trimEnd()).join('\n')}\n${roadLine}`));
+  assert.equal(store.setAside, faults.length);
+  assert.deepEqual(store.cycles.map((c) => c.cycle.cycle), [1]);
+  // Keys of a later version that this page does not read are let be.
+  assert.equal(readCycle(derived((c) => { c.first_test.p = { value: 0.01, screen: '1.0E-002' }; }).trimEnd()).fault, null);
+  assert.ok(recordFormats.includes('testg-record/2'));
 });
 
 test('CSV: a header, a row per observation with the step that flagged it, a row per cycle with its estimate', () => {
@@ -96,8 +161,9 @@ test('CSV: a header, a row per observation with the step that flagged it, a row 
     c.estimate = null;
   });
   const store = new RecordStore();
-  store.write(encode(roadLine), 1);
-  store.write(encode(lost), 3);
+  store.write(encode(roadLine));
+  // A later run's.
+  store.write(encode(lost.replace('2025-12-25T11:10:11.000000000Z-00000000', '2025-12-25T11:10:11.000000000Z-00000001')));
   const rows = readCsv(store.csv());
   assert.deepEqual(rows[0], csvHeader);
   const road = ['10.02', '10.05', '9.98', '10.01', '10.5', '9.99'];
@@ -107,7 +173,7 @@ test('CSV: a header, a row per observation with the step that flagged it, a row 
   ];
   assert.deepEqual(rows.slice(1), [
     ...expected('1', '1', ['5', '10.01', '0.012247448713915919', 'purged']),
-    ...expected('3', '2', ['', '', '', 'lost']),
+    ...expected('2', '2', ['', '', '', 'lost']),
   ]);
   // A flag at the second step of a purge is that step's.
   const twoSteps = parseCycle(derived((c) => {
@@ -125,7 +191,7 @@ test('the Italian CSV: the same rows, semicolons between the fields and a decima
     c.sample[0].value = -1.5e-300;
     c.verdict = 'lost';
     c.estimate = null;
-  })), 1);
+  })));
   const english = readCsv(store.csv());
   const italian = readCsv(store.csv({ italian: true }), ';');
   const reals = ['value', 'level', 'M', 'EQMM'].map((k) => csvHeader.indexOf(k));
