@@ -329,6 +329,43 @@ test('an English column with a header pasted at the size\'s prompt: the count as
   }
 });
 
+test('French, Indian and Polish columns pasted: read as meant where the column says how, a choice where it does not', { skip }, async () => {
+  const server = await serve(pagePath);
+  try {
+    const tab = await open(server.url);
+    await toObservations(tab, '6');
+    const french = ['-17\u202f881,632', '-17\u202f881,640', '-17\u202f881,629'];
+    await tab.paste(`${french.join('\n')}\n`);
+    await panelOpen(tab);
+    assert.deepEqual(await listedLines(tab), ['-17881.632', '-17881.640', '-17881.629']);
+    await tab.click('#paste-cancel');
+    await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+    await tab.paste('12,34,567.891\n1,23,456.789\n');
+    await panelOpen(tab);
+    assert.deepEqual(await listedLines(tab), ['1234567.891', '123456.789']);
+    await tab.click('#paste-cancel');
+    await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+    // A comma and three digits: thousands in English, decimals in Polish. Nothing is typed
+    // until the reading is chosen.
+    await tab.paste('-638,732\n-638,741\n');
+    await panelOpen(tab);
+    const button = () => tab.evaluate(() => ({ text: document.getElementById('paste-type').textContent, disabled: document.getElementById('paste-type').disabled }));
+    assert.deepEqual(await button(), { text: 'Choose how to read the numbers', disabled: true });
+    assert.match(await pasteNote(tab), /2 lines read two ways/);
+    const options = await tab.evaluate(() => [...document.getElementById('paste-reading-choice').options].map((o) => [o.value, o.textContent]));
+    const decimals = options.find(([, text]) => text.endsWith('-638.732'));
+    assert.ok(decimals, JSON.stringify(options));
+    await tab.select('#paste-reading-choice', decimals[0]);
+    assert.deepEqual(await listedLines(tab), ['-638.732', '-638.741']);
+    assert.deepEqual(await button(), { text: 'Type 2 lines, converted', disabled: false });
+    await tab.click('#paste-type');
+    await until(tab, () => window.testg.typedLines().length === 3, 'the two lines typed');
+    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', '-638.732', '-638.741']);
+  } finally {
+    server.close();
+  }
+});
+
 test('more values pasted than the sample takes: the panel says how many are left over and keeps them for the next cycle', { skip }, async () => {
   const server = await serve(pagePath);
   try {

@@ -150,15 +150,19 @@ export class PastePanel {
     const lines = plan.plan.filter((c) => !c.out).map((c) => c.typed);
     /** @type {Place} */
     const place = this.#canType() ? this.#place() : { at: 'other' };
-    if (plan.reading === null) return { keys: [], left: [], plan, place, lines };
+    // The values typed (all but those left over), and the keys that type them.
+    let values = lines;
+    /** @type {string[]} */
+    let size = [];
     if (place.at === 'observations' && lines.length > place.left) {
-      return { keys: lines.slice(0, place.left), left: lines.slice(place.left), plan, place, lines };
+      values = lines.slice(0, place.left);
+    } else if (place.at === 'size' && this.#sizeOffered(lines.length) && this.#sizeFirst.checked) {
+      values = lines.slice(0, sizes.most);
+      size = [String(values.length)];
     }
-    if (place.at === 'size' && this.#sizeOffered(lines.length) && this.#sizeFirst.checked) {
-      const size = Math.min(lines.length, sizes.most);
-      return { keys: [String(size), ...lines.slice(0, size)], left: lines.slice(size), plan, place, lines };
-    }
-    return { keys: lines, left: [], plan, place, lines };
+    const left = lines.slice(values.length);
+    const keys = plan.reading === null ? [] : [...size, ...values];
+    return { keys, values: values.length, left, plan, place, lines };
   }
 
   /** @param {number} count */
@@ -196,7 +200,7 @@ export class PastePanel {
     const before = this.#column.value;
     this.#choose();
     if (this.#column.value !== before && this.#choicesOf !== null) this.#chooseReading();
-    const { keys, left, plan, place, lines } = this.#typing();
+    const { keys, values, left, plan, place, lines } = this.#typing();
     const w = this.#words;
     const typedCells = plan.plan;
     this.#list.replaceChildren(...typedCells.slice(0, listed).map((c) => {
@@ -224,7 +228,7 @@ export class PastePanel {
     /** @type {Element} */ (this.#sizeFirst.nextElementSibling).textContent = w.pasteSizeFirst(Math.min(lines.length, sizes.most));
     const columns = this.#columnRow.hidden ? '' : w.pasteColumnsNote(this.#column.options.length);
     const misread = plan.reading === 'asIs' || plan.reading === 'each' ? count('misread') : 0;
-    this.#note.textContent = [this.#opening, columns, w.pasteCount(keys.length),
+    this.#note.textContent = [this.#opening, columns, w.pasteCount(values),
       texts > 0 ? w.pasteTextNote(texts) : '',
       count('converted') > 0 ? w.pasteConvertedNote(count('converted')) : '',
       count('twoWays') > 0 ? w.pasteTwoWaysNote(count('twoWays')) : '',
@@ -233,7 +237,7 @@ export class PastePanel {
     /** @type {'converted' | 'asIs' | 'plain' | 'choose'} */
     const how = plan.reading === null ? 'choose' : count('converted') > 0 ? 'converted'
       : count('misread') + count('twoWays') > 0 ? 'asIs' : 'plain';
-    this.#typeButton.textContent = w.pasteType(keys.length, how);
+    this.#typeButton.textContent = w.pasteType(values, how);
     this.#typeButton.disabled = keys.length === 0 || !this.#canType();
   }
 
