@@ -297,96 +297,88 @@ test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the colum
   }
 });
 
+// The page served by a plain static server on this machine, opened in a tab for `steps`.
+async function onServedPage(steps) {
+  const server = await serve(pagePath);
+  try {
+    await steps(await open(server.url));
+  } finally {
+    server.close();
+  }
+}
+
 // Readings copied from an English spreadsheet beside their rows' numbers, under a header.
 const english = ['1,234.567', '1,234.571', '1,234.560', '1,234.566', '1,234.580', '1,234.569', '1,234.563', '1,234.575'];
 const englishRows = ['N.\tLettura (m)', ...english.map((v, i) => `${i + 1}\t${v}`)];
 const pointed = english.map((v) => v.replace(',', ''));
 
-test('an English column with a header pasted at the size\'s prompt: the count as the size, the header left out, each value as meant', { skip }, async () => {
-  const server = await serve(pagePath);
-  try {
-    const tab = await open(server.url);
-    await waitForPrompt(tab, sizePrompt);
-    await tab.paste(`${englishRows.join('\r\n')}\r\n`);
-    await panelOpen(tab);
-    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), [], 'nothing typed unasked');
-    // The readings' column, not the rows' numbers; the header marked and left out.
-    assert.equal(await tab.evaluate(() => document.getElementById('paste-column-choice').value), '1');
-    assert.deepEqual(await listedLines(tab), pointed);
-    assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('#paste-lines li[data-out]')].map((li) => li.textContent)),
-      ['Lettura (m)']);
-    assert.match(await pasteNote(tab), /1 line is no number \(a header\?\): marked, and left out\./);
-    assert.match(await tab.evaluate(() => document.getElementById('paste-size-row').textContent), /Type 8, the count of values, as the sample's size first/);
-    await tab.click('#paste-type');
-    await waitForPrompt(tab, levelPrompt);
-    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['8', ...pointed]);
-    await drive(tab, [[levelPrompt, ['0.05', enter]], [closingPrompt, ['0', enter]]]);
-    assert.equal((await runEnded(tab)).status, 0);
-    const cycle = parseCycle(await tab.evaluate(() => window.testg.recordText().trim()));
-    assert.deepEqual(cycle.sample.map((s) => Number(s.value)), pointed.map(Number));
-  } finally {
-    server.close();
-  }
-});
+test('an English column with a header pasted at the size\'s prompt: the count as the size, the header left out, each value as meant', { skip }, () => onServedPage(async (tab) => {
+  await waitForPrompt(tab, sizePrompt);
+  await tab.paste(`${englishRows.join('\r\n')}\r\n`);
+  await panelOpen(tab);
+  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), [], 'nothing typed unasked');
+  // The readings' column, not the rows' numbers; the header marked and left out.
+  assert.equal(await tab.evaluate(() => document.getElementById('paste-column-choice').value), '1');
+  assert.deepEqual(await listedLines(tab), pointed);
+  assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('#paste-lines li[data-out]')].map((li) => li.textContent)),
+    ['Lettura (m)']);
+  assert.match(await pasteNote(tab), /1 line is no number \(a header\?\): marked, and left out\./);
+  assert.match(await tab.evaluate(() => document.getElementById('paste-size-row').textContent), /Type 8, the count of values, as the sample's size first/);
+  await tab.click('#paste-type');
+  await waitForPrompt(tab, levelPrompt);
+  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['8', ...pointed]);
+  await drive(tab, [[levelPrompt, ['0.05', enter]], [closingPrompt, ['0', enter]]]);
+  assert.equal((await runEnded(tab)).status, 0);
+  const cycle = parseCycle(await tab.evaluate(() => window.testg.recordText().trim()));
+  assert.deepEqual(cycle.sample.map((s) => Number(s.value)), pointed.map(Number));
+}));
 
-test('French, Indian and Polish columns pasted: read as meant where the column says how, a choice where it does not', { skip }, async () => {
-  const server = await serve(pagePath);
-  try {
-    const tab = await open(server.url);
-    await toObservations(tab, '6');
-    const french = ['-17\u202f881,632', '-17\u202f881,640', '-17\u202f881,629'];
-    await tab.paste(`${french.join('\n')}\n`);
-    await panelOpen(tab);
-    assert.deepEqual(await listedLines(tab), ['-17881.632', '-17881.640', '-17881.629']);
-    await tab.click('#paste-cancel');
-    await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
-    await tab.paste('12,34,567.891\n1,23,456.789\n');
-    await panelOpen(tab);
-    assert.deepEqual(await listedLines(tab), ['1234567.891', '123456.789']);
-    await tab.click('#paste-cancel');
-    await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
-    // A comma and three digits: thousands in English, decimals in Polish. Nothing is typed
-    // until the reading is chosen.
-    await tab.paste('-638,732\n-638,741\n');
-    await panelOpen(tab);
-    const button = () => tab.evaluate(() => ({ text: document.getElementById('paste-type').textContent, disabled: document.getElementById('paste-type').disabled }));
-    assert.deepEqual(await button(), { text: 'Choose how to read the numbers', disabled: true });
-    assert.match(await pasteNote(tab), /2 lines read two ways/);
-    const options = await tab.evaluate(() => [...document.getElementById('paste-reading-choice').options].map((o) => [o.value, o.textContent]));
-    const decimals = options.find(([, text]) => text.endsWith('-638.732'));
-    assert.ok(decimals, JSON.stringify(options));
-    await tab.select('#paste-reading-choice', decimals[0]);
-    assert.deepEqual(await listedLines(tab), ['-638.732', '-638.741']);
-    assert.deepEqual(await button(), { text: 'Type 2 lines, converted', disabled: false });
-    await tab.click('#paste-type');
-    await until(tab, () => window.testg.typedLines().length === 3, 'the two lines typed');
-    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', '-638.732', '-638.741']);
-  } finally {
-    server.close();
-  }
-});
+test('French, Indian and Polish columns pasted: read as meant where the column says how, a choice where it does not', { skip }, () => onServedPage(async (tab) => {
+  await toObservations(tab, '6');
+  const french = ['-17\u202f881,632', '-17\u202f881,640', '-17\u202f881,629'];
+  await tab.paste(`${french.join('\n')}\n`);
+  await panelOpen(tab);
+  assert.deepEqual(await listedLines(tab), ['-17881.632', '-17881.640', '-17881.629']);
+  await tab.click('#paste-cancel');
+  await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+  await tab.paste('12,34,567.891\n1,23,456.789\n');
+  await panelOpen(tab);
+  assert.deepEqual(await listedLines(tab), ['1234567.891', '123456.789']);
+  await tab.click('#paste-cancel');
+  await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+  // A comma and three digits: thousands in English, decimals in Polish. Nothing is typed
+  // until the reading is chosen.
+  await tab.paste('-638,732\n-638,741\n');
+  await panelOpen(tab);
+  const button = () => tab.evaluate(() => ({ text: document.getElementById('paste-type').textContent, disabled: document.getElementById('paste-type').disabled }));
+  assert.deepEqual(await button(), { text: 'Choose how to read the numbers', disabled: true });
+  assert.match(await pasteNote(tab), /2 lines read two ways/);
+  const options = await tab.evaluate(() => [...document.getElementById('paste-reading-choice').options].map((o) => [o.value, o.textContent]));
+  const decimals = options.find(([, text]) => text.endsWith('-638.732'));
+  assert.ok(decimals, JSON.stringify(options));
+  await tab.select('#paste-reading-choice', decimals[0]);
+  assert.deepEqual(await listedLines(tab), ['-638.732', '-638.741']);
+  assert.deepEqual(await button(), { text: 'Type 2 lines, converted', disabled: false });
+  await tab.click('#paste-type');
+  await until(tab, () => window.testg.typedLines().length === 3, 'the two lines typed');
+  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', '-638.732', '-638.741']);
+}));
 
-test('more values pasted than the sample takes: the panel says how many are left over and keeps them for the next cycle', { skip }, async () => {
-  const server = await serve(pagePath);
-  try {
-    const tab = await open(server.url);
-    await toObservations(tab, '3');
-    await tab.paste(`${road.slice(0, 5).join('\n')}\n`);
-    await panelOpen(tab);
-    assert.match(await pasteNote(tab), /3 lines to type\..*2 values are more than the sample's size: left over, and kept for the next cycle/);
-    assert.equal(await tab.evaluate(() => document.getElementById('paste-type').textContent), 'Type 3 lines');
-    await tab.click('#paste-type');
-    await drive(tab, [[levelPrompt, ['0.05', enter]], [closingPrompt, ['1', enter]], [sizePrompt, ['3', enter]]]);
-    await waitForPrompt(tab, observationPrompt);
-    assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['3', ...road.slice(0, 3), '0.05', '1', '3']);
-    await tab.click('#paste-column');
-    await panelOpen(tab);
-    assert.deepEqual(await listedLines(tab), road.slice(3, 5));
-    assert.match(await pasteNote(tab), /2 values left over from the last paste/);
-  } finally {
-    server.close();
-  }
-});
+test('more values pasted than the sample takes: the panel says how many are left over and keeps them for the next cycle', { skip }, () => onServedPage(async (tab) => {
+  await toObservations(tab, '3');
+  await tab.paste(`${road.slice(0, 5).join('\n')}\n`);
+  await panelOpen(tab);
+  assert.match(await pasteNote(tab), /3 lines to type\..*2 values are more than the sample's size: left over, and kept for the next cycle/);
+  assert.equal(await tab.evaluate(() => document.getElementById('paste-type').textContent), 'Type 3 lines');
+  await tab.click('#paste-type');
+  await drive(tab, [[levelPrompt, ['0.05', enter]], [closingPrompt, ['1', enter]], [sizePrompt, ['3', enter]]]);
+  await waitForPrompt(tab, observationPrompt);
+  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['3', ...road.slice(0, 3), '0.05', '1', '3']);
+  await tab.click('#paste-column');
+  await panelOpen(tab);
+  assert.deepEqual(await listedLines(tab), road.slice(3, 5));
+  assert.match(await pasteNote(tab), /2 values left over from the last paste/);
+}));
 
 test('in screen reader mode text that comes as input alone (dictation) is typed, and keys once each', { skip }, async () => {
   const tab = await open();
@@ -424,21 +416,15 @@ test('the printed report\'s sample is as typed, trailing zeros kept; the plot\'s
   assert.ok(smallest >= 10, `a label ${smallest} px high`);
 });
 
-test('at 800×600, reloaded with a kept cycle, the header offers the results below the terminal', { skip }, async () => {
-  const server = await serve(pagePath);
-  try {
-    const tab = await open(server.url);
-    await tab.resize(800, 600);
-    await drive(tab, roadSteps(typedRoad));
-    await runEnded(tab);
-    await until(tab, () => !document.getElementById('to-results').hidden, 'Results ↓ after the cycle');
-    await tab.reload();
-    await until(tab, () => window.testg !== undefined && document.querySelector('#results svg') !== null, 'the kept cycle');
-    await until(tab, () => !document.getElementById('to-results').hidden, 'Results ↓ after the reload');
-  } finally {
-    server.close();
-  }
-});
+test('at 800×600, reloaded with a kept cycle, the header offers the results below the terminal', { skip }, () => onServedPage(async (tab) => {
+  await tab.resize(800, 600);
+  await drive(tab, roadSteps(typedRoad));
+  await runEnded(tab);
+  await until(tab, () => !document.getElementById('to-results').hidden, 'Results ↓ after the cycle');
+  await tab.reload();
+  await until(tab, () => window.testg !== undefined && document.querySelector('#results svg') !== null, 'the kept cycle');
+  await until(tab, () => !document.getElementById('to-results').hidden, 'Results ↓ after the reload');
+}));
 
 // The lines that the page holds back at the first Enter, each with its hint and, where
 // it is not the line itself, the keys that type it (Ctrl+I types a TAB; Tab alone moves
