@@ -364,6 +364,29 @@ test('French, Indian and Polish columns pasted: read as meant where the column s
   assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', '-638.732', '-638.741']);
 }));
 
+// Readings as this browser's own locale data writes them, each locale's column read in
+// the panel as the values meant.
+test('columns as twelve locales of this browser write them are read in the panel as the values meant', { skip }, async () => {
+  const tab = await open();
+  await toObservations(tab, '6');
+  const values = [1234.567, -17881.632, 70933.294, 0.5];
+  for (const locale of ['en-US', 'en-IN', 'it-IT', 'de-DE', 'de-CH', 'fr-FR', 'es-ES', 'pt-BR', 'pl-PL', 'sv-SE', 'ja-JP', 'cs-CZ']) {
+    const texts = await tab.evaluate((l, v) => v.map((x) => new Intl.NumberFormat(`${l}-u-nu-latn`,
+      { minimumFractionDigits: 3, maximumFractionDigits: 3 }).format(x)), locale, values);
+    await tab.click('#paste-column');
+    await panelOpen(tab);
+    await tab.evaluate((t) => {
+      const box = document.getElementById('paste-text');
+      box.value = t;
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    }, `${texts.join('\n')}\n`);
+    const listed = await listedLines(tab);
+    assert.deepEqual(listed.map(Number), values, `${locale}: ${JSON.stringify(texts)} listed as ${JSON.stringify(listed)}`);
+    await tab.click('#paste-cancel');
+    await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+  }
+});
+
 test('more values pasted than the sample takes: the panel says how many are left over and keeps them for the next cycle', { skip }, () => onServedPage(async (tab) => {
   await toObservations(tab, '3');
   await tab.paste(`${road.slice(0, 5).join('\n')}\n`);
