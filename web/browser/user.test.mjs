@@ -658,12 +658,13 @@ function checkItalianCsv(text, cycles) {
   assert.ok(rows.every((row) => !/\./.test(field(row, 'value') + field(row, 'M') + field(row, 'level'))), 'decimal commas only');
 }
 
-// The spreadsheet file saved: the CSV's rows, opened in LibreOffice Calc (where
-// TESTG_OFFICE=1) in Italian and in English with every number the record's double.
+// The spreadsheet file saved: the CSV's rows, the same bytes in every engine; opened in
+// LibreOffice Calc (where TESTG_OFFICE=1, once: in Chromium) in Italian and in English
+// with every number the record's double.
 function checkSpreadsheet(bytes, cycles) {
   const rows = recordRows(cycles);
   assert.ok(Buffer.from(spreadsheet(rows)).equals(bytes), 'the spreadsheet of the record\'s rows');
-  if (process.env.TESTG_OFFICE === '1') checkInCalc(bytes, rows, [1, csvHeader.indexOf('value')]);
+  if (process.env.TESTG_OFFICE === '1' && engineName === 'chromium') checkInCalc(bytes, rows, [1, csvHeader.indexOf('value')]);
 }
 
 // What each record button saves, by file name's end.
