@@ -24,7 +24,7 @@ import { launchWebKit } from './webdriver.mjs';
 
 export const engineName = process.env.TESTG_ENGINE ?? 'chromium';
 
-function onPath(names, what) {
+export function onPath(names, what) {
   for (const dir of (process.env.PATH ?? '').split(delimiter)) {
     for (const name of names) {
       try {
