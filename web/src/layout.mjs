@@ -11,9 +11,9 @@
 // proposeLayout says what the terminal should be from what was measured, and nothing
 // else; fitTerminal measures the page, applies a proposal, and measures again until the
 // font it proposes is the font it has. firstLayout proposes the terminal's first size
-// from a glyph measured on a canvas, before there is a terminal to measure: the page
-// creates it at that size, where a later change of font would cost the first prompt a
-// measure and a drawing of every row again.
+// from a glyph measured as xterm.js measures it (a span of them, in whole pixels),
+// before there is a terminal to measure: the page creates it at that size, where a later
+// change of font would cost the first prompt a measure and a drawing of every row again.
 
 export const largestFont = 15;
 export const smallestFont = 7;
@@ -100,7 +100,7 @@ export function proposeLayout(m) {
 
 /**
  * The terminal's first layout, before it exists: fitted as fitTerminal fits it, over a
- * glyph of each size measured on a canvas (its advance and its line's height); with the
+ * glyph of each size measured in a span (its advance and its line's height); with the
  * sizes found on the way, for the first fitTerminal to start from.
  * @param {(fontSize: number) => { width: number, height: number }} glyph
  * @param {{ width: number, visibleHeight: number, top: number, padding: number }} page

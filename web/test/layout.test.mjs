@@ -88,6 +88,8 @@ test('60 columns where 80 would need a font under 11 px, only where a run starts
     { page: { width: 368, visibleHeight: 844, dpr: 3 }, cols: narrowColumns },  // a phone upright
     { page: { width: 500, visibleHeight: 700, dpr: 2 }, cols: narrowColumns },
     { page: { width: 578, visibleHeight: 900 }, cols: terminalColumns },        // a narrow window: 12 px at 80
+    { page: { width: 528, visibleHeight: 900 }, cols: terminalColumns },        // 80 columns at exactly 11 px
+    { page: { width: 527, visibleHeight: 900 }, cols: narrowColumns },          // a quarter pixel under 11
     { page: { width: 822, visibleHeight: 390, dpr: 3 }, cols: terminalColumns }, // a phone on its side
     { page: { width: 1258, visibleHeight: 900 }, cols: terminalColumns },
   ]) {
