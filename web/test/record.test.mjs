@@ -264,6 +264,14 @@ test('the drawing: each step tests the sample less what earlier steps flagged, w
   assert.equal(flat.flaggedAt.size, 0);
 });
 
+test('a line of 150,000 observations, were it drawn, is drawn without a throw', () => {
+  const huge = parseCycle(derived((c) => {
+    c.sample = Array.from({ length: 150000 }, (_, i) => ({ position: i + 1, value: i % 7, screen: '1' }));
+  }).trimEnd());
+  const g = cycleGeometry(huge);
+  assert.ok(g.lo < 0 && g.hi > 6, `${g.lo} .. ${g.hi}`);
+});
+
 test('ticks fall inside the range at 1, 2 or 5 times a power of ten, labelled with the decimals they need', () => {
   assert.deepEqual(ticks(9.83, 10.6).map((t) => t.label), ['10.0', '10.2', '10.4', '10.6']);
   assert.deepEqual(ticks(-1, 1).map((t) => t.label), ['-1.0', '-0.5', '0.0', '0.5', '1.0']);
