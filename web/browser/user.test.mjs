@@ -524,6 +524,9 @@ test('try again after a typo: the accepted lines typed in again, then the correc
   const { lines, status } = await runEnded(tab, 2);
   assert.equal(status, 0);
   assert.deepEqual(lines, expected);
+  // The run that the typo ended kept no cycle, and is not counted.
+  await until(tab, () => document.querySelector('#results .cycle') !== null, 'the cycle on the panel');
+  assert.match(await tab.evaluate(() => document.querySelector('#results .cycle').textContent), /^Run 1, cycle 1:/);
 });
 
 // The downloads: Chromium and Firefox save the file in a folder of the test's own; WebKit
