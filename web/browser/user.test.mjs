@@ -447,6 +447,9 @@ test('at 800×600, reloaded with a kept cycle, the header offers the results bel
   await tab.reload();
   await until(tab, () => window.testg !== undefined && document.querySelector('#results svg') !== null, 'the kept cycle');
   await until(tab, () => !document.getElementById('to-results').hidden, 'Results ↓ after the reload');
+  // A kept cycle's report gives the values as read: the texts typed were this page's.
+  assert.match(await tab.evaluate(() => document.querySelector('#results .report .sample').textContent),
+    /^Sample in the order typed, as read: #1 10\.02; #2 10\.05;/);
 }));
 
 // The lines that the page holds back at the first Enter, each with its hint and, where

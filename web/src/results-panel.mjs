@@ -353,8 +353,9 @@ export class ResultsPanel {
     if (typeof cycle.completed === 'string') {
       report.append(html('p', {}, w.completed(new Date(cycle.completed).toLocaleString(w.locale, { dateStyle: 'long', timeStyle: 'medium' }))));
     }
-    const sample = html('p', { class: 'sample' }, `${w.typed} `);
+    // The texts typed are known for the cycles of this page; of a kept cycle, the values read.
     const typed = this.#typed.get(cycle);
+    const sample = html('p', { class: 'sample' }, `${typed === undefined ? w.typedRead : w.typed} `);
     cycle.sample.forEach((o, i) => sample.append(i > 0 ? '; ' : '', html('span', { class: 'number' }, `#${o.position} ${typed?.[i] ?? o.value}`)));
     report.append(sample);
     const { figure, legend } = drawCycle(cycle, w);

@@ -262,6 +262,7 @@ const panelEnglish = {
   report: 'testg: G test for gross errors',
   completed: (/** @type {string} */ at) => `Cycle completed on ${at}`,
   typed: 'Sample as typed:',
+  typedRead: 'Sample in the order typed, as read:',
   locale: 'en-GB',
 };
 
@@ -318,6 +319,7 @@ const panelItalian = {
   report: 'testg: test G per errori grossolani',
   completed: (/** @type {string} */ at) => `Ciclo completato il ${at}`,
   typed: 'Campione come digitato:',
+  typedRead: "Campione nell'ordine di digitazione, come letto:",
   locale: 'it-IT',
 };
 
