@@ -333,6 +333,19 @@ test('an English column with a header pasted at the size\'s prompt: the count as
   assert.deepEqual(cycle.sample.map((s) => Number(s.value)), pointed.map(Number));
 }));
 
+test('a prepared session with English numbers pasted at the size\'s prompt: typed whole, its own size first, each value as meant', { skip }, async () => {
+  const tab = await open();
+  await waitForPrompt(tab, sizePrompt);
+  const values = english.slice(0, 6);
+  await tab.paste(`6\n${values.join('\n')}\n0.05\n0\n`);
+  await panelOpen(tab);
+  assert.equal(await tab.evaluate(() => document.getElementById('paste-size-row').hidden), true, 'no size offered: the session has its own');
+  assert.deepEqual(await listedLines(tab), ['6', ...pointed.slice(0, 6), '0.05', '0']);
+  await tab.click('#paste-type');
+  assert.equal((await runEnded(tab)).status, 0);
+  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', ...pointed.slice(0, 6), '0.05', '0']);
+});
+
 test('French, Indian and Polish columns pasted: read as meant where the column says how, a choice where it does not', { skip }, () => onServedPage(async (tab) => {
   await toObservations(tab, '6');
   const french = ['-17\u202f881,632', '-17\u202f881,640', '-17\u202f881,629'];

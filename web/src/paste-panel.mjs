@@ -154,9 +154,11 @@ export class PastePanel {
     let values = lines;
     /** @type {string[]} */
     let size = [];
-    if (place.at === 'observations' && lines.length > place.left) {
+    // A session is typed whole, its own size first.
+    const session = goesOn(lines, place);
+    if (!session && place.at === 'observations' && lines.length > place.left) {
       values = lines.slice(0, place.left);
-    } else if (place.at === 'size' && this.#sizeOffered(lines.length) && this.#sizeFirst.checked) {
+    } else if (!session && place.at === 'size' && this.#sizeOffered(lines.length) && this.#sizeFirst.checked) {
       values = lines.slice(0, sizes.most);
       size = [String(values.length)];
     }
@@ -224,7 +226,7 @@ export class PastePanel {
     const count = (/** @type {string} */ mark) => typedCells.filter((c) => c.mark === mark).length;
     const texts = typedCells.filter((c) => c.mark === 'text' && c.out).length;
     this.#textRow.hidden = count('text') === 0;
-    this.#sizeRow.hidden = place.at !== 'size' || !this.#sizeOffered(lines.length);
+    this.#sizeRow.hidden = place.at !== 'size' || !this.#sizeOffered(lines.length) || goesOn(lines, place);
     /** @type {Element} */ (this.#sizeFirst.nextElementSibling).textContent = w.pasteSizeFirst(Math.min(lines.length, sizes.most));
     const columns = this.#columnRow.hidden ? '' : w.pasteColumnsNote(this.#column.options.length);
     const misread = plan.reading === 'asIs' || plan.reading === 'each' ? count('misread') : 0;
@@ -254,22 +256,33 @@ export class PastePanel {
 }
 
 /**
- * Whether pasted lines go past what the prompt they are pasted at takes: a column of
- * values at the size's prompt (a session whose first line is a size with as many values
- * after it is typed as it is), or more values than the observations still to type (a
- * paste whose values go on with a level goes on with the dialogue).
+ * Whether pasted lines go on with the dialogue past the prompt they are pasted at, as a
+ * prepared session does: at the size's prompt, a size with at least as many values after
+ * it; at the observations', a level after the values still to type.
+ * @param {string[]} lines
+ * @param {Place} place
+ */
+function goesOn(lines, place) {
+  const values = lines.filter((line) => line.trim() !== '');
+  if (place.at === 'size') {
+    const size = Number(readAs(values[0] ?? ''));
+    return Number.isInteger(size) && size >= sizes.least && size <= sizes.most && values.length > size;
+  }
+  return place.at === 'observations' && values.length > place.left &&
+    ['0.01', '0.05'].includes(String(Number(readAs(values[place.left]))));
+}
+
+/**
+ * Whether pasted lines go past what the prompt they are pasted at takes, and are not a
+ * session that goes on with the dialogue: a column of values at the size's prompt, or
+ * more values than the observations still to type.
  * @param {string[]} lines
  * @param {Place} place
  */
 function goesPast(lines, place) {
-  const values = lines.filter((line) => line.trim() !== '');
-  if (place.at === 'size') {
-    const size = Number(readAs(values[0] ?? ''));
-    const session = Number.isInteger(size) && size >= sizes.least && size <= sizes.most && values.length > size;
-    return values.length > 1 && !session;
-  }
-  if (place.at !== 'observations' || values.length <= place.left) return false;
-  return !['0.01', '0.05'].includes(String(Number(readAs(values[place.left]))));
+  if (goesOn(lines, place)) return false;
+  const values = lines.filter((line) => line.trim() !== '').length;
+  return place.at === 'size' ? values > 1 : place.at === 'observations' && values > place.left;
 }
 
 /** @param {string} value @param {string} text */
