@@ -761,6 +761,8 @@ const legendText = (tab) => tab.evaluate(() => document.querySelector('#results 
 
 test('three equal readings of 0.1: the plot drawn as no spread and said so; reloaded, the page starts and draws it again', { skip }, async () => {
   const tab = await open();
+  // A desktop's window, where the panel is beside the terminal, for the screenshot.
+  await tab.resize(1280, 900);
   await drive(tab, equalTenths);
   assert.equal((await runEnded(tab)).status, 0);
   await until(tab, () => document.querySelector('#results svg') !== null, 'the plot');
@@ -798,6 +800,7 @@ function plantItems(line) {
 
 test('a malformed, a huge and a crafted kept item: the page starts, says they are set aside, and saves none of them', { skip }, async () => {
   const tab = await open();
+  await tab.resize(1280, 900);
   await tab.evaluate(plantItems, fixture.trimEnd());
   await tab.reload();
   await until(tab, () => window.testg !== undefined, 'the page\'s script, reloaded');

@@ -252,7 +252,7 @@ export class ResultsPanel {
 
   // Every cycle dropped, kept and shown, once the operator confirms.
   #clearKept() {
-    const count = Math.max(this.#kept.count, this.#store.entries.length);
+    const count = Math.max(this.#keptCount, this.#store.entries.length);
     if (!window.confirm(this.#words.clearConfirm(count))) return;
     this.#kept.clear();
     this.#store = new RecordStore();
