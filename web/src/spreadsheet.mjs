@@ -33,9 +33,14 @@ function sheetXml(rows) {
     if (number.test(text)) return `<c r="${ref}"><v>${text}</v></c>`;
     return `<c r="${ref}" t="inlineStr"><is><t xml:space="preserve">${xmlText(text)}</t></is></c>`;
   }).join('')}</row>`).join('');
+  // Each column as wide as its longest cell (a real's 17 digits shown whole), in characters.
+  const count = Math.max(0, ...rows.map((row) => row.length));
+  const widths = Array.from({ length: count }, (_, k) =>
+    Math.min(26, Math.max(8, ...rows.map((row) => String(row[k] ?? '').length + 2))));
+  const cols = count === 0 ? '' : `<cols>${widths.map((w, k) => `<col min="${k + 1}" max="${k + 1}" width="${w}" customWidth="1"/>`).join('')}</cols>`;
   return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
     '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' +
-    `<sheetData>${cells}</sheetData></worksheet>`;
+    `${cols}<sheetData>${cells}</sheetData></worksheet>`;
 }
 
 const contentTypes = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +

@@ -35,6 +35,8 @@ print(z.read('xl/worksheets/sheet1.xml').decode())`, file]).toString();
     assert.match(listed, /<c r="A2"><v>1<\/v><\/c><c r="B2"><v>-2\.5e-7<\/v><\/c>/);
     assert.match(listed, /<c r="B1" t="inlineStr"><is><t xml:space="preserve">b &amp; &lt;c&gt;<\/t><\/is><\/c>/);
     assert.match(listed, /<row r="3"><c r="B3" t="inlineStr">/, 'an empty cell is left out');
+    // Each column as wide as its longest cell, 8 characters at the least.
+    assert.match(listed, /<cols><col min="1" max="1" width="8" customWidth="1"\/><col min="2" max="2" width="9" customWidth="1"\/><\/cols>/);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
