@@ -105,12 +105,18 @@ test('two tabs open together, cycles in turn: none lost, each lists all and numb
     assert.deepEqual(await recordLines(c), lines);
     assert.match(await kept(c), /^3 cycles kept/);
     assert.deepEqual(await csvRuns(c), ['1', '2', '3'].flatMap((run) => new Array(7).fill(run)));
-    // Cleared in one tab: every other one shows none.
+    // An item that is no cycle, written by a page of the origin: set aside in every tab.
+    await c.evaluate(() => localStorage.setItem(`testg.kept ${location.pathname} 2026-03-14T08:30:01.000000000Z-00000001 1`, '{}'));
+    for (const page of [a, b]) {
+      await page.bringToFront();
+      await until(page, () => / 1 item in this browser's storage is not a cycle /.test(document.querySelector('#kept-cycles').textContent), 'the item set aside');
+    }
+    // Cleared in one tab: every other one shows none, and nothing set aside.
     await clearAccepted(b);
     for (const page of [a, c]) {
       await page.bringToFront();
       await until(page, () => window.testg.recordText() === '', 'the record cleared in the other tab');
-      assert.match(await kept(page), /^Every completed cycle is kept/);
+      await until(page, () => document.querySelector('#kept-cycles').textContent === 'Every completed cycle is kept in this browser until it is cleared.', 'nothing kept');
       assert.equal(await page.$eval('#results', (e) => e.querySelector('svg') === null), true, 'no cycle drawn');
     }
     // A's next cycle after the Clear is kept, and a new tab finds it alone.

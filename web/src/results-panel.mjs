@@ -117,6 +117,11 @@ export class ResultsPanel {
   #kept;
   // A run of this page ended with a line of its record unfinished, which was dropped.
   #unfinished = false;
+  // Lines the program wrote that are not cycles of a layout this page reads.
+  #asideWritten = 0;
+  // A view brought up to date once for a burst of other tabs' changes (a Clear there
+  // drops every line one by one).
+  #refreshing = false;
   #view;
   /** @type {HTMLButtonElement[]} the record's saves, which wait for its first cycle */
   #saves;
@@ -215,9 +220,14 @@ export class ResultsPanel {
     } else if (change.kind === 'reset') {
       this.#readKept();
     }
-    if (this.#store.last === null) this.#empty();
-    else if (change.kind !== 'since') this.#show();
-    this.#showKept();
+    if (this.#refreshing) return;
+    this.#refreshing = true;
+    setTimeout(() => {
+      this.#refreshing = false;
+      if (this.#store.last === null) this.#empty();
+      else this.#show();
+      this.#showKept();
+    });
   }
 
   // No cycle to show.
@@ -240,7 +250,8 @@ export class ResultsPanel {
     const kept = this.#kept;
     const count = this.#keptCount;
     const since = kept.since?.toLocaleString(w.locale, { dateStyle: 'short', timeStyle: 'short' });
-    const setAside = this.#store.setAside + kept.unnamed;
+    // The kept items that were not read as cycles, and the program's lines set aside.
+    const setAside = kept.count - count + kept.unnamed + this.#asideWritten;
     this.#keptText.textContent = [
       kept.problem !== null ? w[kept.problem] : count > 0 && since !== undefined ? w.kept(count, since) : w.keptNone,
       ...(setAside > 0 ? [w.setAside(setAside)] : []),
@@ -257,6 +268,7 @@ export class ResultsPanel {
     this.#kept.clear();
     this.#store = new RecordStore();
     this.#unfinished = false;
+    this.#asideWritten = 0;
     this.#empty();
     this.#showKept();
   }
@@ -300,7 +312,9 @@ export class ResultsPanel {
    * @param {() => string[]} [typed] the observations of the cycle recorded, as typed
    */
   written(bytes, typed = () => []) {
+    const before = this.#store.setAside;
     const entries = this.#store.write(bytes);
+    this.#asideWritten += this.#store.setAside - before;
     for (const entry of entries) entry.kept = this.#kept.keep(entry.run, entry.cycle.cycle, entry.line);
     if (entries.length > 0) {
       const cycle = /** @type {{ cycle: import('./record.mjs').Cycle }} */ (this.#store.last).cycle;
