@@ -824,3 +824,18 @@ test('a malformed, a huge and a crafted kept item: the page starts, says they ar
   }
   assert.deepEqual(await tab.errors(), []);
 });
+
+test('a run that ends in the middle of its record\'s line: the unfinished line dropped and said, the next line read whole', { skip }, async () => {
+  const tab = await open();
+  await until(tab, () => window.testg.reading(), 'the first read');
+  await tab.evaluate((text) => {
+    const bytes = new TextEncoder().encode(text);
+    window.testg.results.written(bytes.subarray(0, 100));
+    window.testg.results.runEnded();
+    window.testg.results.written(bytes);
+  }, fixture);
+  assert.match(await tab.evaluate(() => document.querySelector('#kept-cycles').textContent),
+    /^1 cycle kept .* A run ended before its last cycle was recorded whole: that unfinished record line was dropped\.$/);
+  assert.equal(await tab.evaluate(() => window.testg.recordText()), fixture);
+  assert.deepEqual(await tab.errors(), []);
+});
