@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "console/exit_status.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/quoted_name.h"
 
 namespace {
 
@@ -45,9 +47,12 @@ int write(std::FILE* stream, std::string_view text) {
   return written && std::fflush(stream) == 0 ? exit_status::kNormal : exit_status::kStatementFailure;
 }
 
+// One line on standard error, the argument quoted so that none of its bytes acts on the
+// terminal or breaks the line.
 int refuse(std::string_view argument, const char* what) {
-  static_cast<void>(std::fprintf(stderr, "testg: %s '%.*s'; see 'testg --help'\n", what,
-                                 static_cast<int>(argument.size()), argument.data()));
+  const std::string message =
+      std::string("testg: ") + what + " " + testg::dialogue::quotedName(argument) + "; see 'testg --help'\n";
+  static_cast<void>(write(stderr, message));
   return exit_status::kUsageError;
 }
 

@@ -30,17 +30,20 @@ Port::WriteStatus MemoryPort::write(std::string_view bytes) {
 
 Port::RecordOpening MemoryPort::openRecord(const char* path) {
   if (recordOpenError_ != 0) return {recordOpenError_};
-  if (recordIsStandardOutput_) return {0, true};
+  if (recordRefusal_ != RecordRefusal::none) return {0, recordRefusal_};
   recordPath_ = path;
-  return {0, false, !record_.empty() && record_.back() != '\n'};
+  return {};
 }
 
-Port::RecordWrite MemoryPort::appendRecord(std::string_view bytes) {
+Port::RecordWrite MemoryPort::appendRecord(std::string_view line) {
   ++recordAppendCount_;
-  if (recordAppendError_ != 0) return {recordAppendError_};
-  const std::string_view taken = bytes.substr(0, recordAppendLimit_);
+  std::string bytes;
+  if (!record_.empty() && record_.back() != '\n') bytes += '\n';
+  bytes += line;
+  if (recordAppendError_ != 0) return {recordAppendError_, 0, bytes.size()};
+  const std::string_view taken = std::string_view(bytes).substr(0, recordAppendLimit_);
   record_.append(taken);
-  return {0, taken.size()};
+  return {0, taken.size(), bytes.size()};
 }
 
 void MemoryPort::writeError(std::string_view bytes) { err_.append(bytes); }

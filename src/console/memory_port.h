@@ -40,9 +40,10 @@ class MemoryPort final : public Port {
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
   // The record file is a string, empty at the start unless given; openRecord accepts
-  // any path unless told to fail.
+  // any path unless told to fail. An append puts a line feed before its line when the
+  // string ends in a fragment.
   RecordOpening openRecord(const char* path) override;
-  RecordWrite appendRecord(std::string_view bytes) override;
+  RecordWrite appendRecord(std::string_view line) override;
   // The clock stands where setTime puts it, fixed at 1970-01-01T00:00:00Z until then.
   Time now() override { return time_; }
   std::uint32_t randomBits() override { return randomBits_; }
@@ -58,8 +59,8 @@ class MemoryPort final : public Port {
   // Makes openRecord, or every later appendRecord, fail with this errno.
   void failRecordOpen(int error) { recordOpenError_ = error; }
   void failRecordAppends(int error) { recordAppendError_ = error; }
-  // Makes the record file standard output's own.
-  void recordIsStandardOutput() { recordIsStandardOutput_ = true; }
+  // Makes openRecord refuse the file: standard output's own, or a terminal.
+  void refuseRecord(RecordRefusal refusal) { recordRefusal_ = refusal; }
   // What the record file holds before the run.
   void setRecord(std::string_view bytes) { record_ = bytes; }
   // Makes every later appendRecord write at most this many bytes.
@@ -89,7 +90,7 @@ class MemoryPort final : public Port {
   std::size_t writeCount_ = 0;
   int recordOpenError_ = 0;
   int recordAppendError_ = 0;
-  bool recordIsStandardOutput_ = false;
+  RecordRefusal recordRefusal_ = RecordRefusal::none;
   std::size_t recordAppendLimit_ = static_cast<std::size_t>(-1);
   std::string recordPath_;
   std::string record_;
@@ -110,7 +111,7 @@ class ForwardingPort : public Port {
   WriteStatus write(std::string_view bytes) override { return memory_.write(bytes); }
   void writeError(std::string_view bytes) override { memory_.writeError(bytes); }
   RecordOpening openRecord(const char* path) override { return memory_.openRecord(path); }
-  RecordWrite appendRecord(std::string_view bytes) override { return memory_.appendRecord(bytes); }
+  RecordWrite appendRecord(std::string_view line) override { return memory_.appendRecord(line); }
   Time now() override { return memory_.now(); }
   std::uint32_t randomBits() override { return memory_.randomBits(); }
   void discardTypedAhead() override { memory_.discardTypedAhead(); }

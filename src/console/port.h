@@ -42,24 +42,29 @@ class Port {
   // (created when missing, never truncated) before the dialogue starts, then appended to
   // one whole line at a time. Opening never waits: a FIFO that no program reads is a
   // failure (ENXIO), as is a file that cannot be opened. A file that is standard
-  // output's own is refused and left closed: the record would be interleaved with the
-  // dialogue. `endsInFragment` tells of a file whose last byte is not a line feed: a
-  // line that a failure, a crash or another program left unfinished.
+  // output's own, or a terminal, is refused and left closed: the record would be
+  // interleaved with the dialogue.
+  enum class RecordRefusal : std::uint8_t { none, standardOutput, terminal };
   struct RecordOpening {
     int error = 0;  // the errno of the failure, or 0
-    bool isStandardOutput = false;
-    bool endsInFragment = false;
+    RecordRefusal refusal = RecordRefusal::none;
   };
   virtual RecordOpening openRecord(const char* path) = 0;
-  // `bytes` at the end of the record file in one write, which no signal of the write
-  // interrupts (a reader gone, a file-size limit): the write's errno, or a count
-  // `written` short of bytes.size() when the write took only a part (no second write
-  // completes it, so that no other program's line can be caught between the two).
+  // One line at the end of the record file, in one write that no signal of the write
+  // interrupts (a reader gone, a file-size limit), and that other runs appending to the
+  // same file do not cut into. A line feed goes before the line when the file, just
+  // before the write, ends in a line left unfinished (by a failed write, a crash or
+  // another program), or when its end cannot be read: a line of its own is never glued
+  // to a fragment. `size` is the bytes tried, that line feed included; `error` the
+  // write's errno, or `written` short of `size` when the write took only a part (no
+  // second write completes it, so that no other program's line can be caught between
+  // the two).
   struct RecordWrite {
     int error = 0;
     std::size_t written = 0;
+    std::size_t size = 0;
   };
-  virtual RecordWrite appendRecord(std::string_view bytes) = 0;
+  virtual RecordWrite appendRecord(std::string_view line) = 0;
 
   // The time in UTC, for the record: seconds and nanoseconds since
   // 1970-01-01T00:00:00Z. `fixed` when the environment sets the clock

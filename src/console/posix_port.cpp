@@ -5,24 +5,54 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
-// WASI has no terminal control, so no input queue to flush, and no signals.
+// WASI has no terminal control, so no input queue to flush, no signals and no locks.
 #ifndef __wasi__
+#include <sys/file.h>
 #include <termios.h>
 #include <csignal>
 #define TESTG_HAS_TERMIOS 1
 #define TESTG_HAS_SIGNALS 1
+#define TESTG_HAS_LOCKS 1
 #endif
 
 namespace testg::console {
 
-PosixPort::PosixPort() : inputTerminal_(::isatty(0) == 1), outputTerminal_(::isatty(1) == 1) {}
+namespace {
+
+// Opens /dev/null on standard input, output or error where it is closed, and tells
+// whether it was: no file the run opens later (the record) takes the number of a
+// standard stream, and nothing meant for one reaches another.
+bool openWhereClosed(int fd) {
+  if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) return false;
+  const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+  // Descriptors are numbered from the lowest free one: a closed 0 is taken first.
+  if (opened >= 0 && opened != fd) {
+    ::dup2(opened, fd);
+    ::close(opened);
+  }
+  return true;
+}
+
+}  // namespace
+
+PosixPort::PosixPort()
+    : inputClosed_(openWhereClosed(0)),
+      outputClosed_(openWhereClosed(1)),
+      inputTerminal_(::isatty(0) == 1),
+      outputTerminal_(::isatty(1) == 1) {
+  static_cast<void>(openWhereClosed(2));
+}
 
 Port::ReadResult PosixPort::read(std::span<char> buffer) {
+  // A standard input that was closed fails every read, as read(2) on it did.
+  if (inputClosed_) return {true, 0};
   // A terminal in canonical mode delivers one line (or what was typed before Ctrl-D)
   // per read(2); lines typed ahead while it was in raw mode come in one read, and the
   // console takes them one at a time.
@@ -86,7 +116,8 @@ int writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 Port::WriteStatus PosixPort::write(std::string_view bytes) {
-  switch (writeAll(1, bytes)) {
+  // A standard output that was closed refuses every write, as write(2) on it did.
+  switch (outputClosed_ ? EBADF : writeAll(1, bytes)) {
     case 0:
       return WriteStatus::ok;
     case ENOSPC:
@@ -102,23 +133,6 @@ Port::WriteStatus PosixPort::write(std::string_view bytes) {
 }
 
 namespace {
-
-// Whether the file at `path`, the record file whose status is `record`, ends with a
-// line feed. A file that cannot be read is taken to end with one.
-bool endsWithLineFeed(const char* path, const struct stat& record) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return true;
-  bool lineFeed = true;
-  struct stat opened {};
-  // The same file, unless it was replaced since the record's open.
-  if (::fstat(fd, &opened) == 0 && opened.st_dev == record.st_dev && opened.st_ino == record.st_ino &&
-      opened.st_size > 0) {
-    char last = '\n';
-    if (::pread(fd, &last, 1, opened.st_size - 1) == 1) lineFeed = last == '\n';
-  }
-  ::close(fd);
-  return lineFeed;
-}
 
 #ifdef TESTG_HAS_SIGNALS
 // While it lives, a write to the record raises no signal that ends the run: SIGPIPE (its
@@ -163,38 +177,121 @@ struct RecordSignalsHeld {};
 
 }  // namespace
 
-Port::RecordOpening PosixPort::openRecord(const char* path) {
-  // Appended to, never truncated: a day's cycles can gather in one file. Opened without
-  // waiting, so that a FIFO with no reader fails (ENXIO) instead of holding the run
-  // before its banner.
+namespace {
+
+// The record's descriptor open as `flags` (O_APPEND and the rest added here), tried
+// again when a signal interrupts the open; -1 with errno set when it fails.
+int openForAppending(const char* path, int flags) {
   for (;;) {
-    recordFd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (recordFd_ >= 0) break;
-    if (errno != EINTR) return {errno};
+    const int fd = ::open(path, flags | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
   }
+}
+
+#ifdef TESTG_HAS_LOCKS
+// While it lives, the record's descriptor holds an exclusive lock (flock), which every
+// run of the program takes for each of its writes: two runs on one file never check its
+// end or write at once, and on a pipe a line longer than the pipe writes whole is not
+// mixed with another run's. A descriptor that cannot be locked is written without.
+class RecordLocked {
+ public:
+  explicit RecordLocked(int fd) : fd_(fd) {
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        fd_ = -1;
+        break;
+      }
+    }
+  }
+  ~RecordLocked() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  }
+  RecordLocked(const RecordLocked&) = delete;
+  RecordLocked& operator=(const RecordLocked&) = delete;
+  RecordLocked(RecordLocked&&) = delete;
+  RecordLocked& operator=(RecordLocked&&) = delete;
+
+ private:
+  int fd_;
+};
+#else
+struct RecordLocked {
+  explicit RecordLocked(int /*fd*/) {}
+};
+#endif
+
+}  // namespace
+
+Port::RecordOpening PosixPort::openRecord(const char* path) {
+  // Appended to, never truncated: a day's cycles can gather in one file. A regular file
+  // (or one that is missing, and so made regular) is opened for reading too, so that
+  // each write can see how the file ends on the descriptor it writes (no second open,
+  // which a descriptor limit could refuse); where this run may only write, it is opened
+  // for writing alone. Anything else is opened for writing alone, and without waiting,
+  // so that a FIFO with no reader fails (ENXIO) instead of holding the run before its
+  // banner (a FIFO opened for reading too would have a reader: this run).
+  struct stat named {};
+  const bool regular = ::stat(path, &named) == 0 ? S_ISREG(named.st_mode) : errno == ENOENT;
+  recordFd_ = regular ? openForAppending(path, O_RDWR) : -1;
+  recordReadable_ = recordFd_ >= 0;
+  if (recordFd_ < 0) recordFd_ = openForAppending(path, O_WRONLY | O_NONBLOCK);
+  if (recordFd_ < 0) return {errno};
   struct stat record {};
-  struct stat output {};
-  const bool known = ::fstat(recordFd_, &record) == 0;
-  if (known && ::fstat(1, &output) == 0 && record.st_dev == output.st_dev && record.st_ino == output.st_ino) {
+  if (::fstat(recordFd_, &record) == 0 && recordReadable_ && !S_ISREG(record.st_mode)) {
+    // Replaced by something else since the stat: opened again, as that.
+    ::close(recordFd_);
+    recordReadable_ = false;
+    recordFd_ = openForAppending(path, O_WRONLY | O_NONBLOCK);
+    if (recordFd_ < 0 || ::fstat(recordFd_, &record) != 0) record = {};
+    if (recordFd_ < 0) return {errno};
+  }
+  const auto refuse = [&](RecordRefusal refusal) {
     ::close(recordFd_);
     recordFd_ = -1;
-    return {0, true};
+    return RecordOpening{0, refusal};
+  };
+  struct stat output {};
+  if (::fstat(1, &output) == 0 && record.st_dev == output.st_dev && record.st_ino == output.st_ino) {
+    return refuse(RecordRefusal::standardOutput);
   }
+  if (::isatty(recordFd_) == 1) return refuse(RecordRefusal::terminal);
   // Its writes wait, as any write does, for a reader that is slow to take them.
   const int flags = ::fcntl(recordFd_, F_GETFL);
   if (flags >= 0) static_cast<void>(::fcntl(recordFd_, F_SETFL, flags & ~O_NONBLOCK));
-  const bool fragment =
-      known && S_ISREG(record.st_mode) && record.st_size > 0 && !endsWithLineFeed(path, record);
-  return {0, false, fragment};
+  recordRegular_ = S_ISREG(record.st_mode);
+  return {};
 }
 
-Port::RecordWrite PosixPort::appendRecord(std::string_view bytes) {
+bool PosixPort::recordEndsInFragment() {
+  struct stat record {};
+  if (::fstat(recordFd_, &record) != 0) return false;
+  if (record.st_size == 0) return false;
+  // Where this run's own last line ended the file, the file ends with its line feed.
+  if (record.st_size == recordOwnEnd_) return false;
+  char last = '\n';
+  if (!recordReadable_ || ::pread(recordFd_, &last, 1, record.st_size - 1) != 1) return true;
+  return last != '\n';
+}
+
+Port::RecordWrite PosixPort::appendRecord(std::string_view line) {
   [[maybe_unused]] const RecordSignalsHeld held;  // nothing to hold where there are no signals
+  [[maybe_unused]] const RecordLocked locked(recordFd_);
+  // A file's end is read under the lock, so that no other run's write is half done.
+  // The line feed and the line in one write (writev), as one line's bytes are.
+  static char lineFeed = '\n';
+  std::array<iovec, 2> parts{{{&lineFeed, 1}, {const_cast<char*>(line.data()), line.size()}}};
+  const bool below = recordRegular_ && recordEndsInFragment();
+  const std::span<const iovec> written = std::span(parts).subspan(below ? 0 : 1);
+  const std::size_t size = line.size() + (below ? 1 : 0);
   for (;;) {
-    const ssize_t put = ::write(recordFd_, bytes.data(), bytes.size());
-    if (put >= 0) return {0, static_cast<std::size_t>(put)};
+    const ssize_t put = ::writev(recordFd_, written.data(), static_cast<int>(written.size()));
+    if (put >= 0) {
+      struct stat record {};
+      if (recordRegular_ && ::fstat(recordFd_, &record) == 0) recordOwnEnd_ = record.st_size;
+      return {0, static_cast<std::size_t>(put), size};
+    }
     // Interrupted before a byte was written: nothing to undo, the write is tried again.
-    if (errno != EINTR) return {errno, 0};
+    if (errno != EINTR) return {errno, 0, size};
   }
 }
 

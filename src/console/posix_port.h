@@ -25,9 +25,19 @@ class PosixPort final : public Port {
   [[noreturn]] void exit(int status) override;
 
  private:
+  // Whether the record file, just before a write, ends in a line left unfinished.
+  bool recordEndsInFragment();
+
+  // A standard stream that was closed at start: its descriptor is held by /dev/null,
+  // and its reads or writes fail as they did.
+  bool inputClosed_;
+  bool outputClosed_;
   bool inputTerminal_;
   bool outputTerminal_;
   int recordFd_ = -1;
+  bool recordReadable_ = false;  // opened for reading too
+  bool recordRegular_ = false;
+  long long recordOwnEnd_ = -1;  // the file's size after this run's last line
   // Bytes that read(2) returned beyond the line feed where a read stops: a file or a
   // pipe may deliver several lines at once, but each read hands out at most one.
   std::array<char, 4096> ahead_{};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dialogue/quoted_name.h"
 #include "dialogue/record_layout.h"
 #include "dialogue/record_time.h"
 
@@ -11,13 +12,14 @@ namespace {
 
 constexpr std::string_view kNotRecorded = "; the cycles from here on are not recorded";
 
-// "testg: cannot WHAT the record file 'FILE': REASON", every message about the file.
+// "testg: cannot WHAT the record file 'FILE': REASON", every message about the file;
+// the file's name quoted so that the message is one line of text.
 std::string recordFailure(std::string_view what, std::string_view path, std::string_view reason) {
   std::string message = "testg: cannot ";
   message += what;
-  message += " the record file '";
-  message += path;
-  message += "': ";
+  message += " the record file ";
+  message += quotedName(path);
+  message += ": ";
   message += reason;
   return message;
 }
@@ -32,11 +34,16 @@ std::string_view errorText(int error) {
 std::optional<std::string> RecordFile::open(const char* path) {
   const console::Port::RecordOpening opening = port_.openRecord(path);
   if (opening.error != 0) return recordFailure("open", path, errorText(opening.error)) + "\n";
-  if (opening.isStandardOutput) return recordFailure("open", path, "it is standard output") + "\n";
+  switch (opening.refusal) {
+    case console::Port::RecordRefusal::standardOutput:
+      return recordFailure("open", path, "it is standard output") + "\n";
+    case console::Port::RecordRefusal::terminal:
+      return recordFailure("open", path, "it is a terminal") + "\n";
+    case console::Port::RecordRefusal::none:
+      break;
+  }
   path_ = path;
   writing_ = true;
-  // A line left unfinished in the file stands alone: the first line starts below it.
-  fragmentBefore_ = opening.endsInFragment;
   const console::Port::Time start = port_.now();
   run_ = runValue(start, start.fixed ? 0 : port_.randomBits());
   return std::nullopt;
@@ -44,13 +51,9 @@ std::optional<std::string> RecordFile::open(const char* path) {
 
 std::optional<std::string> RecordFile::append(std::int32_t cycle, const stats::GrossErrorTest& test) {
   if (!writing_) return std::nullopt;
-  std::string line = recordLine({run_, port_.now()}, cycle, test);
-  if (fragmentBefore_) line.insert(line.begin(), '\n');
+  const std::string line = recordLine({run_, port_.now()}, cycle, test);
   const console::Port::RecordWrite write = port_.appendRecord(line);
-  if (write.error == 0 && write.written == line.size()) {
-    fragmentBefore_ = false;
-    return std::nullopt;
-  }
+  if (write.error == 0 && write.written == write.size) return std::nullopt;
   writing_ = false;
   lost_ = true;
   // On the console's standard error, as its own reports are: a line of its own.
@@ -59,7 +62,7 @@ std::optional<std::string> RecordFile::append(std::int32_t cycle, const stats::G
     reason = errorText(write.error);
   } else {
     // A part of the line is in the file, a fragment that no reader takes for a cycle.
-    reason = "only " + std::to_string(write.written) + " of " + std::to_string(line.size()) +
+    reason = "only " + std::to_string(write.written) + " of " + std::to_string(write.size) +
              " bytes were written";
   }
   return "\r\n" + recordFailure("write to", path_, reason) + std::string(kNotRecorded) + "\r\n";

@@ -17,13 +17,13 @@ class RecordFile {
   // No file yet: nothing is recorded until open succeeds.
   explicit RecordFile(console::Port& port) : port_(port) {}
 
-  // Opens the file for appending. A file that cannot be opened, or that is standard
-  // output's, is refused: the message, one line naming the file and the reason, and
+  // Opens the file for appending. A file that cannot be opened, that is standard
+  // output's or that is a terminal is refused: the message, one line naming the file and the reason, and
   // nothing is recorded.
   [[nodiscard]] std::optional<std::string> open(const char* path);
 
   // Appends the line of a completed cycle in one write, below a fragment that the file
-  // ended in. The first write that fails, or that takes only a part of the line, gives
+  // ends in (see Port::appendRecord). The first write that fails, or that takes only a part of the line, gives
   // the message (a line of its own on the console's standard error), and nothing more
   // is recorded.
   [[nodiscard]] std::optional<std::string> append(std::int32_t cycle, const stats::GrossErrorTest& test);
@@ -36,8 +36,7 @@ class RecordFile {
   std::string path_;
   bool writing_ = false;
   bool lost_ = false;
-  bool fragmentBefore_ = false;  // the file ends in a line left unfinished
-  std::string run_;              // the run's value, the same on each of its lines
+  std::string run_;  // the run's value, the same on each of its lines
 };
 
 }  // namespace testg::dialogue

@@ -46,7 +46,7 @@ class TypingPort final : public Port {
   WriteStatus write(std::string_view /*bytes*/) override { return WriteStatus::ok; }
   void writeError(std::string_view /*bytes*/) override {}
   RecordOpening openRecord(const char* /*path*/) override { return {}; }
-  RecordWrite appendRecord(std::string_view bytes) override { return {0, bytes.size()}; }
+  RecordWrite appendRecord(std::string_view line) override { return {0, line.size(), line.size()}; }
   Time now() override { return {}; }
   std::uint32_t randomBits() override { return 0; }
   void discardTypedAhead() override {}

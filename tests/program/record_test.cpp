@@ -132,13 +132,26 @@ TEST(Record, TheFirstLineBelowAFragmentStartsWithALineFeed) {
   EXPECT_TRUE(kept[2].starts_with("{\"format\":\"testg-record/2\",")) << kept[2];
 }
 
-TEST(Record, StandardOutputIsRefusedAsTheRecord) {
-  MemoryPort port(golden("road", ".in"));
-  port.recordIsStandardOutput();
-  const InProcessRun run = runInProcess(port, "/dev/stdout");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "testg: cannot open the record file '/dev/stdout': it is standard output\n");
+// A record that would be interleaved with the dialogue is refused before it starts.
+TEST(Record, StandardOutputOrATerminalIsRefusedAsTheRecord) {
+  struct Case {
+    console::Port::RecordRefusal refusal;
+    const char* path;
+    const char* err;
+  };
+  for (const Case& c :
+       {Case{console::Port::RecordRefusal::standardOutput, "/dev/stdout",
+             "testg: cannot open the record file '/dev/stdout': it is standard output\n"},
+        Case{console::Port::RecordRefusal::terminal, "/dev/tty",
+             "testg: cannot open the record file '/dev/tty': it is a terminal\n"}}) {
+    SCOPED_TRACE(c.path);
+    MemoryPort port(golden("road", ".in"));
+    port.refuseRecord(c.refusal);
+    const InProcessRun run = runInProcess(port, c.path);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 TEST(Record, AFileThatCannotBeOpenedEndsTheRunBeforeTheDialogue) {
