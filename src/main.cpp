@@ -36,8 +36,8 @@ constexpr std::string_view kUsage =
     "                 JSON each (format testg-record/2: the sample, the summaries,\n"
     "                 each step of the test, the verdict and the estimate, every\n"
     "                 number also as the screen prints it); a RECORD that cannot be\n"
-    "                 opened, a FIFO that nothing reads or standard output itself\n"
-    "                 ends the run at once with status 2\n"
+    "                 opened, a FIFO that nothing reads, a terminal or standard\n"
+    "                 output itself ends the run at once with status 2\n"
     "The whole dialogue is described in: man testg\n";
 
 namespace exit_status = testg::console::exit_status;

@@ -12,7 +12,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-// WASI has no terminal control, so no input queue to flush, no signals and no locks.
+// WASI has no terminal control, so no input queue to flush, no signals, no locks and
+// no dup2; the directory that a WASI host gives the record takes writes alone.
 #ifndef __wasi__
 #include <sys/file.h>
 #include <termios.h>
@@ -20,6 +21,8 @@
 #define TESTG_HAS_TERMIOS 1
 #define TESTG_HAS_SIGNALS 1
 #define TESTG_HAS_LOCKS 1
+#define TESTG_HAS_DUP2 1
+#define TESTG_RECORD_READ_BACK 1
 #endif
 
 namespace testg::console {
@@ -30,6 +33,7 @@ namespace {
 // whether it was: no file the run opens later (the record) takes the number of a
 // standard stream, and nothing meant for one reaches another.
 bool openWhereClosed(int fd) {
+#ifdef TESTG_HAS_DUP2
   if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) return false;
   const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
   // Descriptors are numbered from the lowest free one: a closed 0 is taken first.
@@ -38,6 +42,12 @@ bool openWhereClosed(int fd) {
     ::close(opened);
   }
   return true;
+#else
+  // A WASI host gives the module its three streams, and it opens no file of its own
+  // that could take their numbers.
+  static_cast<void>(fd);
+  return false;
+#endif
 }
 
 }  // namespace
@@ -230,9 +240,11 @@ Port::RecordOpening PosixPort::openRecord(const char* path) {
   // for writing alone. Anything else is opened for writing alone, and without waiting,
   // so that a FIFO with no reader fails (ENXIO) instead of holding the run before its
   // banner (a FIFO opened for reading too would have a reader: this run).
+#ifdef TESTG_RECORD_READ_BACK
   struct stat named {};
   const bool regular = ::stat(path, &named) == 0 ? S_ISREG(named.st_mode) : errno == ENOENT;
   recordFd_ = regular ? openForAppending(path, O_RDWR) : -1;
+#endif
   recordReadable_ = recordFd_ >= 0;
   if (recordFd_ < 0) recordFd_ = openForAppending(path, O_WRONLY | O_NONBLOCK);
   if (recordFd_ < 0) return {errno};
@@ -262,7 +274,7 @@ Port::RecordOpening PosixPort::openRecord(const char* path) {
   return {};
 }
 
-bool PosixPort::recordEndsInFragment() {
+bool PosixPort::recordEndsInFragment() const {
   struct stat record {};
   if (::fstat(recordFd_, &record) != 0) return false;
   if (record.st_size == 0) return false;

@@ -18,7 +18,7 @@ class PosixPort final : public Port {
   WriteStatus write(std::string_view bytes) override;
   void writeError(std::string_view bytes) override;
   RecordOpening openRecord(const char* path) override;
-  RecordWrite appendRecord(std::string_view bytes) override;
+  RecordWrite appendRecord(std::string_view line) override;
   Time now() override;
   std::uint32_t randomBits() override;
   void discardTypedAhead() override;
@@ -26,7 +26,7 @@ class PosixPort final : public Port {
 
  private:
   // Whether the record file, just before a write, ends in a line left unfinished.
-  bool recordEndsInFragment();
+  [[nodiscard]] bool recordEndsInFragment() const;
 
   // A standard stream that was closed at start: its descriptor is held by /dev/null,
   // and its reads or writes fail as they did.

@@ -62,8 +62,8 @@ std::optional<std::string> RecordFile::append(std::int32_t cycle, const stats::G
     reason = errorText(write.error);
   } else {
     // A part of the line is in the file, a fragment that no reader takes for a cycle.
-    reason = "only " + std::to_string(write.written) + " of " + std::to_string(write.size) +
-             " bytes were written";
+    reason =
+        "only " + std::to_string(write.written) + " of " + std::to_string(write.size) + " bytes were written";
   }
   return "\r\n" + recordFailure("write to", path_, reason) + std::string(kNotRecorded) + "\r\n";
 }

@@ -23,9 +23,8 @@ class RecordFile {
   [[nodiscard]] std::optional<std::string> open(const char* path);
 
   // Appends the line of a completed cycle in one write, below a fragment that the file
-  // ends in (see Port::appendRecord). The first write that fails, or that takes only a part of the line, gives
-  // the message (a line of its own on the console's standard error), and nothing more
-  // is recorded.
+  // ends in (see Port::appendRecord). The first write that fails, or that takes only a part of the line,
+  // gives the message (a line of its own on the console's standard error), and nothing more is recorded.
   [[nodiscard]] std::optional<std::string> append(std::int32_t cycle, const stats::GrossErrorTest& test);
 
   // A write failed: the record lacks a cycle of this run.

@@ -1,5 +1,6 @@
 #include "program/program_run.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +28,19 @@ namespace {
 // under a second natively and a few seconds under an emulator, and writes some kilobytes.
 constexpr auto kRunTimeLimit = std::chrono::seconds(60);
 constexpr rlim_t kOutputLimitBytes = rlim_t{16} << 20;
+
+// Makes the environment of a child as runProgramWith says: "NAME=VALUE" sets, "NAME"
+// removes.
+void changeEnvironment(std::span<const std::string> environment) {
+  for (const std::string& setting : environment) {
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string::npos) {
+      ::unsetenv(setting.c_str());
+    } else {
+      ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+  }
+}
 
 }  // namespace
 
@@ -126,14 +141,7 @@ ProgramResult run(std::span<const std::string> arguments, std::string_view input
         ::close(0);
         break;
     }
-    for (const std::string& variable : environment) {
-      const std::size_t equals = variable.find('=');
-      if (equals == std::string::npos) {
-        ::unsetenv(variable.c_str());
-      } else {
-        ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
-      }
-    }
+    changeEnvironment(environment);
     execProgram(arguments);
   }
 
@@ -187,6 +195,116 @@ ProgramResult runProgram(std::string_view input, InputMode inputMode, OutputMode
 ProgramResult runProgramWith(std::span<const std::string> arguments, std::string_view input,
                              OutputMode outputMode, std::span<const std::string> environment) {
   return run(arguments, input, InputMode::file, outputMode, environment);
+}
+
+namespace {
+
+void drain(const pollfd& polled, int& fd, std::string& into) {
+  if (fd < 0 || (polled.revents & (POLLIN | POLLHUP)) == 0) return;
+  std::array<char, 4096> chunk{};
+  const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+  if (got > 0) {
+    into.append(chunk.data(), static_cast<std::size_t>(got));
+  } else {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+Started::Started(std::span<const std::string> arguments, const StartSetup& setup) {
+  std::array<int, 2> input{};
+  std::array<int, 2> output{};
+  std::array<int, 2> error{};
+  if (::pipe(input.data()) != 0 || ::pipe(output.data()) != 0 || ::pipe(error.data()) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(input[0], 0);
+    ::dup2(output[1], 1);
+    ::dup2(error[1], 2);
+    for (const int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
+    if (!setup.outputFile.empty()) {
+      const int file = ::open(setup.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(file, 1);
+      ::close(file);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+      if (setup.closed.at(static_cast<std::size_t>(fd))) ::close(fd);
+    }
+    // Nothing of the test's own beyond the three: the descriptors the program has are
+    // those it opens.
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    changeEnvironment(setup.environment);
+    if (setup.unprivileged && ::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+    }
+    const rlimit files{setup.fileLimit, setup.fileLimit};
+    ::setrlimit(RLIMIT_FSIZE, &files);
+    const rlimit descriptors{setup.descriptorLimit, setup.descriptorLimit};
+    if (setup.descriptorLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_NOFILE, &descriptors);
+    execProgram(arguments);
+  }
+  ::close(input[0]);
+  ::close(output[1]);
+  ::close(error[1]);
+  input_ = input[1];
+  output_ = output[0];
+  error_ = error[0];
+  if (setup.outputGone) closeOutput();
+  // The program may end before it has read its input.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+Started::~Started() {
+  for (const int fd : {input_, output_, error_}) {
+    if (fd >= 0) ::close(fd);
+  }
+  if (pid_ > 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+void Started::closeOutput() {
+  ::close(output_);
+  output_ = -1;
+}
+
+bool Started::type(std::string_view text) const {
+  // Far less than a pipe holds: the write never waits for the program.
+  return text.empty() || ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+ProgramResult Started::finish(std::string_view rest) {
+  static_cast<void>(type(rest));
+  ::close(input_);
+  input_ = -1;
+  ProgramResult result;
+  const auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+  while (output_ >= 0 || error_ >= 0) {
+    std::array<pollfd, 2> fds{{{output_, POLLIN, 0}, {error_, POLLIN, 0}}};
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the program ran for more than a minute";
+      break;
+    }
+    if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+    drain(fds[0], output_, result.out);
+    drain(fds[1], error_, result.err);
+  }
+  int raw = 0;
+  if (std::chrono::steady_clock::now() > deadline) ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+  }
+  ended_ = true;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return result;
 }
 
 }  // namespace testg::testing

@@ -2,6 +2,10 @@
 
 // Runs the built program as a separate process and collects what it writes.
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,5 +51,52 @@ std::string golden(const std::string& name, const char* suffix);
 
 // The text with every "\n" turned into the console's line end "\r\n".
 std::string crlf(std::string_view text);
+
+// How a program that a test starts and talks to is set up.
+struct StartSetup {
+  rlim_t fileLimit = RLIM_INFINITY;        // on the size of a file it writes (ulimit -f)
+  rlim_t descriptorLimit = RLIM_INFINITY;  // on its open descriptors (ulimit -n)
+  // Standard output is a pipe whose reader has already gone.
+  bool outputGone = false;
+  // Standard input, output and error closed (<&- >&- 2>&-) in place of the test's pipes.
+  std::array<bool, 3> closed{};
+  // The environment changed as for runProgramWith.
+  std::span<const std::string> environment{};
+  // Standard output written to this file (created or emptied) in place of a pipe.
+  std::string outputFile{};
+  // Run by the unprivileged user nobody when the tests run as root, so that a file's
+  // permissions apply.
+  bool unprivileged = false;
+};
+
+// The program started with `arguments`, its standard input, output and error pipes of
+// the test, SIGPIPE and SIGXFSZ at their defaults whatever the test process does with
+// them. The test types its input and then collects what the program wrote.
+class Started {
+ public:
+  explicit Started(std::span<const std::string> arguments, const StartSetup& setup = {});
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  Started(Started&&) = delete;
+  Started& operator=(Started&&) = delete;
+  ~Started();
+
+  // Standard output's reader goes away: the program's next write to it meets a closed
+  // pipe.
+  void closeOutput();
+  // False when the program has ended (and closed its input) before the text.
+  [[nodiscard]] bool type(std::string_view text) const;
+  // Closes standard input after `rest` and collects standard output and error until
+  // the program has ended (for at most a minute), and its exit status. A program that
+  // ends before it reads its input (at a closed standard output) leaves `rest` untyped.
+  ProgramResult finish(std::string_view rest = {});
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int error_ = -1;
+  bool ended_ = false;
+};
 
 }  // namespace testg::testing

@@ -80,116 +80,6 @@ std::string fifoPath() {
   return path;
 }
 
-// The program started with `arguments`, its standard input, output and error pipes of
-// the test, SIGPIPE and SIGXFSZ at their defaults whatever the test process does with
-// them; with `fileLimit`, under that limit on the size of a file it writes (ulimit -f);
-// with `outputClosed`, standard output is a pipe whose reader has already gone.
-class Started {
- public:
-  explicit Started(std::span<const std::string> arguments, rlim_t fileLimit = RLIM_INFINITY,
-                   bool outputClosed = false) {
-    std::array<int, 2> input{};
-    std::array<int, 2> output{};
-    std::array<int, 2> error{};
-    if (::pipe(input.data()) != 0 || ::pipe(output.data()) != 0 || ::pipe(error.data()) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(input[0], 0);
-      ::dup2(output[1], 1);
-      ::dup2(error[1], 2);
-      for (const int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
-      ::signal(SIGPIPE, SIG_DFL);
-      ::signal(SIGXFSZ, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      const rlimit limit{fileLimit, fileLimit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      execProgram(arguments);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
-    ::close(error[1]);
-    input_ = input[1];
-    output_ = output[0];
-    error_ = error[0];
-    if (outputClosed) closeOutput();
-    // The program may end before it has read its input.
-    ::signal(SIGPIPE, SIG_IGN);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-  ~Started() {
-    for (const int fd : {input_, output_, error_}) {
-      if (fd >= 0) ::close(fd);
-    }
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Standard output's reader goes away: the program's next write to it meets a closed
-  // pipe.
-  void closeOutput() {
-    ::close(output_);
-    output_ = -1;
-  }
-
-  // False when the program has ended (and closed its input) before the text.
-  [[nodiscard]] bool type(std::string_view text) const {
-    // Far less than a pipe holds: the write never waits for the program.
-    return text.empty() || ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  }
-
-  // Closes standard input after `rest` and collects standard output and error until
-  // the program has ended (for at most a minute), and its exit status. A program that
-  // ends before it reads its input (at a closed standard output) leaves `rest` untyped.
-  ProgramResult finish(std::string_view rest = {}) {
-    static_cast<void>(type(rest));
-    ::close(input_);
-    input_ = -1;
-    ProgramResult result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (output_ >= 0 || error_ >= 0) {
-      std::array<pollfd, 2> fds{{{output_, POLLIN, 0}, {error_, POLLIN, 0}}};
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the program ran for more than a minute";
-        break;
-      }
-      if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
-      drain(fds[0], output_, result.out);
-      drain(fds[1], error_, result.err);
-    }
-    int raw = 0;
-    if (std::chrono::steady_clock::now() > deadline) ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
-    }
-    ended_ = true;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return result;
-  }
-
- private:
-  static void drain(const pollfd& polled, int& fd, std::string& into) {
-    if (fd < 0 || (polled.revents & (POLLIN | POLLHUP)) == 0) return;
-    std::array<char, 4096> chunk{};
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got > 0) {
-      into.append(chunk.data(), static_cast<std::size_t>(got));
-    } else {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  int error_ = -1;
-  bool ended_ = false;
-};
-
 std::vector<std::string> recordOption(const std::string& path) { return {"--record", path}; }
 
 // The reader of a FIFO takes the first cycle's line and goes away before the second
@@ -233,7 +123,7 @@ TEST(RecordWhereWritingFails, AFileSizeLimitLeavesAFragmentThatTheNextRunStepsPa
   const std::string path = tempPath("record");
   constexpr rlim_t kLimit = 3000;
   const std::string input = roadCycle() + "1\n" + roadCycle() + "1\n" + roadCycle() + "0\n";
-  Started program(recordOption(path), kLimit);
+  Started program(recordOption(path), {.fileLimit = kLimit});
   const ProgramResult run = program.finish(input);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, runProgram(input).out);
@@ -252,7 +142,7 @@ TEST(RecordWhereWritingFails, AFileSizeLimitLeavesAFragmentThatTheNextRunStepsPa
   // A limit at the end of the first line: the second write starts at the limit and
   // fails whole, EFBIG (and SIGXFSZ, which is held back).
   const std::string atLimit = tempPath("record");
-  Started stopped(recordOption(atLimit), lineSize);
+  Started stopped(recordOption(atLimit), {.fileLimit = lineSize});
   const ProgramResult full = stopped.finish(input);
   EXPECT_EQ(full.status, 3);
   EXPECT_EQ(full.out, run.out);
@@ -350,7 +240,7 @@ TEST(RecordWhereWritingFails, StandardOutputIsNotARecord) {
 // pipe whose reader has gone still ends the run with the signal (status 141).
 TEST(RecordWhereWritingFails, StandardOutputAtAClosedPipeKeepsItsSignal) {
   const std::string path = tempPath("record");
-  Started program(recordOption(path), RLIM_INFINITY, true);
+  Started program(recordOption(path), {.outputGone = true});
   const ProgramResult run = program.finish(golden("two_cycles", ".in"));
   EXPECT_EQ(run.status, 128 + SIGPIPE);
   EXPECT_EQ(run.err, "");

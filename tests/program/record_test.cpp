@@ -139,11 +139,10 @@ TEST(Record, StandardOutputOrATerminalIsRefusedAsTheRecord) {
     const char* path;
     const char* err;
   };
-  for (const Case& c :
-       {Case{console::Port::RecordRefusal::standardOutput, "/dev/stdout",
-             "testg: cannot open the record file '/dev/stdout': it is standard output\n"},
-        Case{console::Port::RecordRefusal::terminal, "/dev/tty",
-             "testg: cannot open the record file '/dev/tty': it is a terminal\n"}}) {
+  for (const Case& c : {Case{console::Port::RecordRefusal::standardOutput, "/dev/stdout",
+                             "testg: cannot open the record file '/dev/stdout': it is standard output\n"},
+                        Case{console::Port::RecordRefusal::terminal, "/dev/tty",
+                             "testg: cannot open the record file '/dev/tty': it is a terminal\n"}}) {
     SCOPED_TRACE(c.path);
     MemoryPort port(golden("road", ".in"));
     port.refuseRecord(c.refusal);

@@ -62,5 +62,39 @@ TEST(Session, ClosedInput) {
   EXPECT_EQ(closed.out, golden("end_at_size", ".out"));  // the banner and the prompt came out first
 }
 
+// NUL and Ctrl-Z bytes are dropped at the end of each read, and a read from a file takes
+// at most 132 bytes: as the manual's INPUT FORMS say, where they stand in the line
+// decides what they do.
+TEST(Session, NulAndCtrlZBytesAtTheEndOfARead) {
+  const std::string plain = "3\n1\n2\n4\n0.05\n0\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    int status;
+    const char* code;  // the report's, or none
+  };
+  const Case cases[] = {
+      {"ten NULs after a value, then its line feed: characters of the value",
+       "3\n1" + std::string(10, '\0') + "\n2\n4\n0.05\n0\n", 1, "F6103"},
+      {"131 NULs after a value: the end of its read, dropped",
+       "3\n1" + std::string(131, '\0') + "\n2\n4\n0.05\n0\n", 0, nullptr},
+      {"132 NULs from the start of a line: a read of nothing, the end of input",
+       "3\n1\n" + std::string(132, '\0') + "\n2\n4\n0.05\n0\n", 1, "F6501"},
+      {"132 Ctrl-Z bytes: the same", "3\n1\n" + std::string(132, '\x1a') + "\n2\n4\n0.05\n0\n", 1, "F6501"},
+  };
+  const ProgramResult read = runProgram(plain);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult run = runProgram(c.input);
+    EXPECT_EQ(run.status, c.status);
+    if (c.code == nullptr) {
+      EXPECT_EQ(run.out, read.out);
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.code), std::string::npos) << run.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace testg::testing
