@@ -49,6 +49,16 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> wholeLines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    result.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last line has no line feed";
+  return result;
+}
+
 std::string tempPath(const char* tag) {
   std::string path = std::string(::testing::TempDir()) + "testg-" + tag + "-XXXXXX";
   const int fd = ::mkstemp(path.data());

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testg::testing {
 
@@ -42,6 +43,10 @@ ProgramResult runProgramWith(std::span<const std::string> arguments, std::string
 // A new empty file of its own in the test's temporary folder, so that test programs
 // running at once never share one; the caller removes it.
 std::string tempPath(const char* tag);
+
+// The lines of a text that ends with a line feed, without their line feeds; a text
+// that does not end with one fails the test.
+std::vector<std::string> wholeLines(const std::string& text);
 
 // The whole content of a file, byte for byte.
 std::string readFile(const std::string& path);

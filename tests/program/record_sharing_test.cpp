@@ -54,16 +54,6 @@ std::string longCycles(int count) {
   return cycles;
 }
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "the last line has no line feed";
-  return lines;
-}
-
 // Waits (for at most a minute) until the file holds `count` line feeds.
 bool waitForLines(const std::string& path, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -126,7 +116,7 @@ TEST(RecordShared, ARunOpenWhileAnotherLeavesAFragment) {
   const ProgramResult run = b.finish("1\n" + golden("road", ".in"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  const std::vector<std::string> lines = split(readFile(path));
+  const std::vector<std::string> lines = wholeLines(readFile(path));
   ASSERT_EQ(lines.size(), 3U);
   EXPECT_EQ(lines[1].size(), 100U) << "A's fragment on a line of its own";
   EXPECT_FALSE(Json::accept(lines[1]));
@@ -174,7 +164,7 @@ TEST(RecordShared, AFileWhoseEndCannotBeReadIsNeverGluedTo) {
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.err, "");
     ::chmod(path.c_str(), 0644);
-    const std::vector<std::string> lines = split(readFile(path));
+    const std::vector<std::string> lines = wholeLines(readFile(path));
     ASSERT_GE(lines.size(), 3U);
     EXPECT_EQ(lines[0], "{\"format\":\"testg-rec");
     std::vector<std::string> rest(lines.begin() + 1, lines.end());
@@ -203,7 +193,7 @@ TEST(RecordShared, EightRunsAtOnceOnOneFile) {
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.err, "");
   }
-  const std::vector<std::string> lines = split(readFile(path));
+  const std::vector<std::string> lines = wholeLines(readFile(path));
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(kRuns * kCycles));
   for (const std::string& line : lines) EXPECT_FALSE(line.empty()) << "an empty line";
   expectEveryCycleOnceInOrder(parsedLines(lines), kRuns, kCycles);
@@ -247,7 +237,7 @@ TEST(RecordShared, TwoRunsOnOneFifoKeepTheirLongLinesWhole) {
   ::close(reader);
   EXPECT_EQ(one.status, 0);
   EXPECT_EQ(two.status, 0);
-  const std::vector<std::string> lines = split(got);
+  const std::vector<std::string> lines = wholeLines(got);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 * kCycles));
   EXPECT_GT(lines[0].size(), 4096U);
   expectEveryCycleOnceInOrder(parsedLines(lines), 2, kCycles);
@@ -291,7 +281,7 @@ TEST(RecordStreams, EachStandardStreamClosed) {
     EXPECT_NE(ended.err.find(c.report), std::string::npos) << ended.err;
     EXPECT_EQ(ended.err.find("standard output"), std::string::npos) << ended.err;
     const std::string record = readFile(path).substr(before);
-    const std::vector<std::string> lines = split(record);
+    const std::vector<std::string> lines = wholeLines(record);
     EXPECT_EQ(lines.size(), c.lines) << record;
     for (const std::string& line : lines) {
       EXPECT_TRUE(line.starts_with("{\"format\":\"testg-record/2\"")) << line.substr(0, 80);

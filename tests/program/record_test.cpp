@@ -30,16 +30,6 @@ namespace {
 
 using console::MemoryPort;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    result.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "the last line has no line feed";
-  return result;
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -77,9 +67,9 @@ TEST(Record, LeavesTheDialogueAsItIsAndHasALinePerCompletedCycle) {
     EXPECT_EQ(run.out, golden(name, ".out"));
     EXPECT_EQ(run.err, golden(name, ".err"));
     EXPECT_EQ(run.status, std::stoi(golden(name, ".status")));
-    EXPECT_EQ(lines(run.record).size(), count(run.out, "IL TEST E'TERMINATO."));
+    EXPECT_EQ(wholeLines(run.record).size(), count(run.out, "IL TEST E'TERMINATO."));
     // One append per line.
-    EXPECT_EQ(port.recordAppendCount(), lines(run.record).size());
+    EXPECT_EQ(port.recordAppendCount(), wholeLines(run.record).size());
   }
 }
 
@@ -112,7 +102,7 @@ TEST(Record, AFailingOrShortAppendIsReportedOnce) {
   EXPECT_EQ(limited.recordAppendCount(), 1U) << "no second write completes the line";
   EXPECT_EQ(cut.record.size(), 100U);
   MemoryPort whole(golden("two_cycles", ".in"));
-  const std::size_t lineSize = lines(runInProcess(whole, "whole.jsonl").record).at(0).size() + 1;
+  const std::size_t lineSize = wholeLines(runInProcess(whole, "whole.jsonl").record).at(0).size() + 1;
   EXPECT_EQ(cut.err, "\r\ntestg: cannot write to the record file 'limited.jsonl': only 100 of " +
                          std::to_string(lineSize) +
                          " bytes were written; the cycles from here on are not recorded\r\n");
@@ -127,7 +117,7 @@ TEST(Record, TheFirstLineBelowAFragmentStartsWithALineFeed) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(port.recordAppendCount(), 2U);
   ASSERT_TRUE(run.record.starts_with("{\"format\":\"tes\n{\"format\":\"testg-record/2\",")) << run.record;
-  const std::vector<std::string> kept = lines(run.record);
+  const std::vector<std::string> kept = wholeLines(run.record);
   ASSERT_EQ(kept.size(), 3U);
   EXPECT_TRUE(kept[2].starts_with("{\"format\":\"testg-record/2\",")) << kept[2];
 }
@@ -202,7 +192,7 @@ TEST(Record, EachLineNamesItsRunAndWhenItsCycleCompleted) {
   port.setTime({1766661011, 250000000, false});
   port.setRandomBits(0x1234abcdU);
   const InProcessRun run = runInProcess(port, "stamped.jsonl");
-  const std::vector<std::string> kept = lines(run.record);
+  const std::vector<std::string> kept = wholeLines(run.record);
   ASSERT_EQ(kept.size(), 2U);
   for (const std::string& line : kept) {
     EXPECT_NE(line.find(R"("run":"2025-12-25T11:10:11.250000000Z-1234abcd",)"), std::string::npos) << line;
@@ -238,7 +228,7 @@ TEST(RecordFile, TwoRunsAppendToOneFileAndAreToldApart) {
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(first.out, golden("road", ".out"));
   EXPECT_EQ(second.out, golden("two_cycles", ".out"));
-  const std::vector<std::string> kept = lines(readFile(path));
+  const std::vector<std::string> kept = wholeLines(readFile(path));
   ASSERT_EQ(kept.size(), 3U);
   for (const std::string& line : kept)
     EXPECT_TRUE(line.starts_with(R"({"format":"testg-record/2","run":")")) << line;
@@ -287,7 +277,7 @@ TEST(RecordFile, EveryClockSettingInRangeIsHonoured) {
     const std::vector<std::string> environment = {c.setting};
     EXPECT_EQ(runProgramWith(recordOption(path), golden("road", ".in"), OutputMode::file, environment).status,
               0);
-    const std::vector<std::string> kept = lines(readFile(path));
+    const std::vector<std::string> kept = wholeLines(readFile(path));
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(textOf(kept[0], "completed"), c.completed);
     // A fixed clock draws no bits: the run's value is the time alone.
@@ -306,7 +296,7 @@ TEST(RecordFile, AClockSettingThatIsNotSecondsIsIgnored) {
     const std::vector<std::string> environment = {setting};
     EXPECT_EQ(runProgramWith(recordOption(path), golden("road", ".in"), OutputMode::file, environment).status,
               0);
-    const std::vector<std::string> kept = lines(readFile(path));
+    const std::vector<std::string> kept = wholeLines(readFile(path));
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_FALSE(textOf(kept[0], "run").ends_with("-00000000")) << kept[0];
     EXPECT_TRUE(textOf(kept[0], "completed").starts_with("20")) << kept[0];
@@ -325,7 +315,7 @@ TEST(RecordFile, ATypoKeepsTheCompletedCycles) {
   const ProgramResult run = runProgramWith(recordOption(path), session);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("F6103"), std::string::npos) << run.err;
-  const std::vector<std::string> kept = lines(readFile(path));
+  const std::vector<std::string> kept = wholeLines(readFile(path));
   ASSERT_EQ(kept.size(), 2U);
   EXPECT_NE(kept[1].find(R"("cycle":2,)"), std::string::npos);
   std::remove(path.c_str());
@@ -336,7 +326,7 @@ TEST(RecordFile, ATypoKeepsTheCompletedCycles) {
   const ProgramResult ended = runProgramWith(recordOption(unanswered), road);
   EXPECT_EQ(ended.status, 1);
   EXPECT_NE(ended.err.find("F6501"), std::string::npos) << ended.err;
-  EXPECT_EQ(lines(readFile(unanswered)).size(), 1U);
+  EXPECT_EQ(wholeLines(readFile(unanswered)).size(), 1U);
   std::remove(unanswered.c_str());
 }
 
@@ -419,7 +409,7 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
     const InProcessRun run = runInProcess(port, "cycles.jsonl");
     std::size_t screenAt = 0;
     std::int32_t cycle = 0;
-    for (const std::string& text : lines(run.record)) {
+    for (const std::string& text : wholeLines(run.record)) {
       const Json record = Json::parse(text);
       ++cycle;
       EXPECT_EQ(keysOf(record), (std::vector<std::string>{"format", "run", "cycle", "completed", "N", "level",
@@ -549,7 +539,7 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
 TEST(RecordParsed, TheRoadOfOneCycle) {
   MemoryPort port(golden("road", ".in"));
   const InProcessRun run = runInProcess(port, "road.jsonl");
-  const std::vector<std::string> kept = lines(run.record);
+  const std::vector<std::string> kept = wholeLines(run.record);
   ASSERT_EQ(kept.size(), 1U);
   const Json record = Json::parse(kept[0]);
   EXPECT_EQ(record.at("N"), 6);
@@ -626,7 +616,7 @@ TEST(RecordParsed, TypedValuesComeBackAsTyped) {
   MemoryPort port("4\n5.0\n1E19\n4.9E-324\n-7.0\n0.05\n1\n3\n1E19\n2E19\n3E19\n0.05\n0\n");
   const InProcessRun run = runInProcess(port, "reals.jsonl");
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> kept = lines(run.record);
+  const std::vector<std::string> kept = wholeLines(run.record);
   ASSERT_EQ(kept.size(), 2U);
   const std::vector<std::vector<double>> typed = {{5.0, 1e19, 4.9406564584124654e-324, -7.0},
                                                   {1e19, 2e19, 3e19}};
@@ -651,7 +641,7 @@ TEST(RecordParsed, AFirstTestThatFlagsNothing) {
   MemoryPort port("3\n1\n2\n4\n0.05\n0\n");
   const InProcessRun run = runInProcess(port, "kept.jsonl");
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> kept = lines(run.record);
+  const std::vector<std::string> kept = wholeLines(run.record);
   ASSERT_EQ(kept.size(), 1U);
   const Json record = Json::parse(kept[0]);
   const Json& first = record.at("first_test");
@@ -708,7 +698,7 @@ TEST(RecordParsed, EqualExtremesTakeTheirTypedPositions) {
     MemoryPort port(sessionOf(c.values));
     const InProcessRun run = runInProcess(port, "equal.jsonl");
     EXPECT_EQ(run.status, 0);
-    const std::vector<std::string> kept = lines(run.record);
+    const std::vector<std::string> kept = wholeLines(run.record);
     ASSERT_EQ(kept.size(), 1U);
     const Json record = Json::parse(kept[0]);
     const Json& sample = record.at("sample");
@@ -739,7 +729,7 @@ TEST(RecordParsed, AHundredAndOneCycles) {
   MemoryPort port(input);
   const InProcessRun run = runInProcess(port, "many.jsonl");
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> kept = lines(run.record);
+  const std::vector<std::string> kept = wholeLines(run.record);
   ASSERT_EQ(kept.size(), 101U);
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const Json record = Json::parse(kept[i]);
