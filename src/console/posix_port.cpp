@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 // WASI has no terminal control, so no input queue to flush, no signals, no locks and
-// no dup2; the directory that a WASI host gives the record takes writes alone.
+// no dup2; the browser's WASI host cannot tell a path's kind (no stat of a path), and
+// its files take writes alone.
 #ifndef __wasi__
 #include <sys/file.h>
 #include <termios.h>
@@ -22,7 +23,7 @@
 #define TESTG_HAS_SIGNALS 1
 #define TESTG_HAS_LOCKS 1
 #define TESTG_HAS_DUP2 1
-#define TESTG_RECORD_READ_BACK 1
+#define TESTG_HAS_PATH_STATUS 1
 #endif
 
 namespace testg::console {
@@ -240,7 +241,7 @@ Port::RecordOpening PosixPort::openRecord(const char* path) {
   // for writing alone. Anything else is opened for writing alone, and without waiting,
   // so that a FIFO with no reader fails (ENXIO) instead of holding the run before its
   // banner (a FIFO opened for reading too would have a reader: this run).
-#ifdef TESTG_RECORD_READ_BACK
+#ifdef TESTG_HAS_PATH_STATUS
   struct stat named {};
   const bool regular = ::stat(path, &named) == 0 ? S_ISREG(named.st_mode) : errno == ENOENT;
   recordFd_ = regular ? openForAppending(path, O_RDWR) : -1;
@@ -271,6 +272,7 @@ Port::RecordOpening PosixPort::openRecord(const char* path) {
   const int flags = ::fcntl(recordFd_, F_GETFL);
   if (flags >= 0) static_cast<void>(::fcntl(recordFd_, F_SETFL, flags & ~O_NONBLOCK));
   recordRegular_ = S_ISREG(record.st_mode);
+  recordPath_ = path;
   return {};
 }
 
@@ -280,9 +282,18 @@ bool PosixPort::recordEndsInFragment() const {
   if (record.st_size == 0) return false;
   // Where this run's own last line ended the file, the file ends with its line feed.
   if (record.st_size == recordOwnEnd_) return false;
+  // The last byte, on the record's own descriptor or, where that only writes, on one
+  // opened to read the same file (which a file's permissions or a descriptor limit may
+  // refuse): a file whose end cannot be read is taken to end in a fragment.
+  const int fd =
+      recordReadable_ ? recordFd_ : ::open(recordPath_, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return true;
   char last = '\n';
-  if (!recordReadable_ || ::pread(recordFd_, &last, 1, record.st_size - 1) != 1) return true;
-  return last != '\n';
+  struct stat opened {};
+  const bool known = ::fstat(fd, &opened) == 0 && opened.st_dev == record.st_dev &&
+                     opened.st_ino == record.st_ino && ::pread(fd, &last, 1, record.st_size - 1) == 1;
+  if (fd != recordFd_) ::close(fd);
+  return !known || last != '\n';
 }
 
 Port::RecordWrite PosixPort::appendRecord(std::string_view line) {

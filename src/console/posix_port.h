@@ -35,6 +35,7 @@ class PosixPort final : public Port {
   bool inputTerminal_;
   bool outputTerminal_;
   int recordFd_ = -1;
+  const char* recordPath_ = nullptr;
   bool recordReadable_ = false;  // opened for reading too
   bool recordRegular_ = false;
   long long recordOwnEnd_ = -1;  // the file's size after this run's last line

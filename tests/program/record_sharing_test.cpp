@@ -33,6 +33,15 @@ namespace {
 
 std::vector<std::string> recordOption(const std::string& path) { return {"--record", path}; }
 
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+}
+
+#if TESTG_HAVE_NLOHMANN_JSON
+
+using Json = nlohmann::ordered_json;
+
 // The road's cycle without its closing answer.
 std::string roadCycle() {
   const std::string input = golden("road", ".in");
@@ -64,15 +73,6 @@ bool waitForLines(const std::string& path, std::size_t count) {
   }
   return false;
 }
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bytes;
-}
-
-#if TESTG_HAVE_NLOHMANN_JSON
-
-using Json = nlohmann::ordered_json;
 
 // The record's lines, each parsed; a line that does not parse fails the test.
 std::vector<Json> parsedLines(const std::vector<std::string>& lines) {
