@@ -6,15 +6,13 @@
 // reads the numbers as the paste's own way of writing them says.
 
 import { heldLine, isNumber, lineEnd, readAs, typedKeys } from './held-line.mjs';
-import { cellsOf, cleanPaste, columnsOf, planOf } from './pasted-lines.mjs';
+import { cellsOf, cleanPaste, columnsOf, goesOn, goesPast, planOf, sizes } from './pasted-lines.mjs';
 import { element } from './dom.mjs';
 
 // At most this many lines are listed; the rest are counted.
 const listed = 200;
-// The sizes of a sample that the program takes.
-const sizes = { least: 3, most: 25 };
 
-/** @typedef {ReturnType<typeof import('./pasted-lines.mjs').placeOf>} Place */
+/** @typedef {import('./pasted-lines.mjs').Place} Place */
 
 export class PastePanel {
   #words;
@@ -253,36 +251,6 @@ export class PastePanel {
     }
     this.#text.focus();
   }
-}
-
-/**
- * Whether pasted lines go on with the dialogue past the prompt they are pasted at, as a
- * prepared session does: at the size's prompt, a size with at least as many values after
- * it; at the observations', a level after the values still to type.
- * @param {string[]} lines
- * @param {Place} place
- */
-function goesOn(lines, place) {
-  const values = lines.filter((line) => line.trim() !== '');
-  if (place.at === 'size') {
-    const size = Number(readAs(values[0] ?? ''));
-    return Number.isInteger(size) && size >= sizes.least && size <= sizes.most && values.length > size;
-  }
-  return place.at === 'observations' && values.length > place.left &&
-    ['0.01', '0.05'].includes(String(Number(readAs(values[place.left]))));
-}
-
-/**
- * Whether pasted lines go past what the prompt they are pasted at takes, and are not a
- * session that goes on with the dialogue: a column of values at the size's prompt, or
- * more values than the observations still to type.
- * @param {string[]} lines
- * @param {Place} place
- */
-function goesPast(lines, place) {
-  if (goesOn(lines, place)) return false;
-  const values = lines.filter((line) => line.trim() !== '').length;
-  return place.at === 'size' ? values > 1 : place.at === 'observations' && values > place.left;
 }
 
 /** @param {string} value @param {string} text */

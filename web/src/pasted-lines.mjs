@@ -1,7 +1,9 @@
 // What a paste types: its text as lines, and, where those lines are rows of several
 // values (cells copied from a spreadsheet, between TABs or blanks), the one column
 // chosen of them; each cell read as a person would read it, the reading chosen for the
-// whole paste, and the cells that are no number (a header row) left out.
+// whole paste, and the cells that are no number (a header row) left out. And where the
+// program's dialogue is (from its last prompt and the lines delivered), whether a paste
+// goes past the prompt it was pasted at, and the sample as it was typed.
 
 import { conventions, fieldsOf, heldLine, inProgramForm, isNumber, lineEnd, readAs, readUnder, readingsOf } from './held-line.mjs';
 
@@ -158,6 +160,41 @@ export function sampleTyped(delivered) {
   let start = end;
   while (start > 0 && delivered[start - 1].prompt === observationsPrompt) start--;
   return delivered.slice(start, end).map((d) => d.line.trim());
+}
+
+// The sizes of a sample that the program takes.
+export const sizes = { least: 3, most: 25 };
+
+/** @typedef {ReturnType<typeof placeOf>} Place */
+
+/**
+ * Whether pasted lines go on with the dialogue past the prompt they are pasted at, as a
+ * prepared session does: at the size's prompt, a size with at least as many values after
+ * it; at the observations', a level after the values still to type.
+ * @param {string[]} lines
+ * @param {Place} place
+ */
+export function goesOn(lines, place) {
+  const values = lines.filter((line) => line.trim() !== '');
+  if (place.at === 'size') {
+    const size = Number(readAs(values[0] ?? ''));
+    return Number.isInteger(size) && size >= sizes.least && size <= sizes.most && values.length > size;
+  }
+  return place.at === 'observations' && values.length > place.left &&
+    ['0.01', '0.05'].includes(String(Number(readAs(values[place.left]))));
+}
+
+/**
+ * Whether pasted lines go past what the prompt they are pasted at takes, and are not a
+ * session that goes on with the dialogue: a column of values at the size's prompt, or
+ * more values than the observations still to type.
+ * @param {string[]} lines
+ * @param {Place} place
+ */
+export function goesPast(lines, place) {
+  if (goesOn(lines, place)) return false;
+  const values = lines.filter((line) => line.trim() !== '').length;
+  return place.at === 'size' ? values > 1 : place.at === 'observations' && values > place.left;
 }
 
 /**

@@ -3,7 +3,7 @@
 // program's dialogue is when it is pasted.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { cellsOf, cleanPaste, columnsOf, placeOf, planOf, observationsPrompt, sizePrompt } from '../src/pasted-lines.mjs';
+import { cellsOf, cleanPaste, columnsOf, goesOn, goesPast, placeOf, planOf, observationsPrompt, sizePrompt } from '../src/pasted-lines.mjs';
 import { fieldsOf } from '../src/held-line.mjs';
 
 test('a line\'s values: between TABs where there is one, else between blanks, a grouped number whole', () => {
@@ -93,4 +93,29 @@ test('where the dialogue is: the size\'s prompt, or the observations\' with how 
   const second = [...cycle, at('TEST')('0.05'), at('USCIRE')('1'), at(sizePrompt)('3'), at(observationsPrompt)('7')];
   assert.deepEqual(placeOf(observationsPrompt, second), { at: 'observations', left: 2 });
   assert.deepEqual(placeOf('TEST (0.01 OPPURE 0.05)....', cycle), { at: 'other' });
+});
+
+test('a paste goes past its prompt as a column of values, and goes on with the dialogue as a prepared session', () => {
+  const size = { at: 'size' };
+  const two = { at: 'observations', left: 2 };
+  for (const [lines, place, on, past] of [
+    // At the size's prompt: a size alone, a session (a size and as many values), a column.
+    [['6'], size, false, false],
+    [['3', '10.02', '10.05', '9.98'], size, true, false],
+    [['3', '10.02', '10.05', '9.98', '0.05', '0'], size, true, false],
+    [['3', '10.02', '10.05'], size, false, true],
+    [['10.02', '10.05', '9.98', '10.01'], size, false, true],
+    [['26', ...Array(27).fill('1')], size, false, true],
+    // At the observations': the values still to type, a level after them, more values.
+    [['10.02', '10.05'], two, false, false],
+    [['10.02', '', '10.05', ''], two, false, false],
+    [['10.02', '10.05', '0.05', '0'], two, true, false],
+    [['10.02', '10.05', '9.98'], two, false, true],
+    // Elsewhere nothing goes past.
+    [['1', '2', '3'], { at: 'other' }, false, false],
+  ]) {
+    const what = `${JSON.stringify(lines)} at ${JSON.stringify(place)}`;
+    assert.equal(goesOn(lines, place), on, what);
+    assert.equal(goesPast(lines, place), past, what);
+  }
 });
