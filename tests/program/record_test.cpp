@@ -610,18 +610,27 @@ TEST(RecordParsed, EveryRealReadsBackAsARealWithEveryBit) {
   }
 }
 
+// The record of a run in memory of `input`, which ends at the closing question: each
+// line parsed.
+std::vector<Json> recordOfRun(const std::string& input) {
+  MemoryPort port(input);
+  const InProcessRun run = runInProcess(port, "run.jsonl");
+  EXPECT_EQ(run.status, 0);
+  std::vector<Json> parsed;
+  for (const std::string& line : wholeLines(run.record)) parsed.push_back(Json::parse(line));
+  return parsed;
+}
+
 // The same through a whole run: typed values whose whole numbers and magnitudes an
 // integer or a 64-bit reader would get wrong, a mean above 2^63, a subnormal.
 TEST(RecordParsed, TypedValuesComeBackAsTyped) {
-  MemoryPort port("4\n5.0\n1E19\n4.9E-324\n-7.0\n0.05\n1\n3\n1E19\n2E19\n3E19\n0.05\n0\n");
-  const InProcessRun run = runInProcess(port, "reals.jsonl");
-  EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> kept = wholeLines(run.record);
+  const std::vector<Json> kept =
+      recordOfRun("4\n5.0\n1E19\n4.9E-324\n-7.0\n0.05\n1\n3\n1E19\n2E19\n3E19\n0.05\n0\n");
   ASSERT_EQ(kept.size(), 2U);
   const std::vector<std::vector<double>> typed = {{5.0, 1e19, 4.9406564584124654e-324, -7.0},
                                                   {1e19, 2e19, 3e19}};
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const Json record = Json::parse(kept[i]);
+    const Json& record = kept[i];
     const Json& sample = record.at("sample");
     ASSERT_EQ(sample.size(), typed[i].size());
     for (std::size_t j = 0; j < sample.size(); ++j) {
@@ -629,7 +638,7 @@ TEST(RecordParsed, TypedValuesComeBackAsTyped) {
       EXPECT_EQ(sample[j].at("value").get<double>(), typed[i][j]) << sample[j].dump();
     }
   }
-  const Json second = Json::parse(kept[1]);
+  const Json& second = kept[1];
   ASSERT_TRUE(second.at("summary").at("M").at("value").is_number_float());
   EXPECT_EQ(second.at("summary").at("M").at("value").get<double>(), 2e19);
   EXPECT_EQ(second.at("estimate").at("M").at("value").get<double>(), 2e19);
@@ -638,12 +647,9 @@ TEST(RecordParsed, TypedValuesComeBackAsTyped) {
 // A whole sample that is tested and not flagged still has its first test, the step's
 // own: 4 of 1, 2, 4 is the candidate, G = (5/3) / sqrt(7/3) below both critical values.
 TEST(RecordParsed, AFirstTestThatFlagsNothing) {
-  MemoryPort port("3\n1\n2\n4\n0.05\n0\n");
-  const InProcessRun run = runInProcess(port, "kept.jsonl");
-  EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> kept = wholeLines(run.record);
+  const std::vector<Json> kept = recordOfRun("3\n1\n2\n4\n0.05\n0\n");
   ASSERT_EQ(kept.size(), 1U);
-  const Json record = Json::parse(kept[0]);
+  const Json& record = kept[0];
   const Json& first = record.at("first_test");
   ASSERT_TRUE(first.is_object()) << first.dump();
   EXPECT_EQ(first.at("n"), 3);
