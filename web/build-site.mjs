@@ -3,8 +3,9 @@
 // PAGE.html is the one-file page (build-page.mjs). The site is that page as index.html,
 // with a web app manifest, icons and a service worker beside it, for any static host:
 // the first visit keeps the files in the browser and later ones need no network. The
-// page's Content-Security-Policy allows nothing from outside its own folder: its two
-// scripts by their hashes (the loader, and the script it unpacks and runs), the module's
+// page's Content-Security-Policy allows nothing from outside its own folder: its scripts
+// by their hashes (the head's choice of language, the loader, and the script it unpacks
+// and runs), the module's
 // compilation, and styles in the page (the terminal emulator sets its own).
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -22,9 +23,9 @@ if (!pagePath || !outDir) {
 const page = readFileSync(pagePath, 'utf8');
 
 const sha256 = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
-// The loader: the page's one script element.
+// The page's own script elements: the choice of language and the loader.
 const scripts = [...page.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
-if (scripts.length !== 1) throw new Error(`${pagePath}: ${scripts.length} script elements, not the loader alone`);
+if (scripts.length !== 2) throw new Error(`${pagePath}: ${scripts.length} script elements, not the language and the loader`);
 // The page's script, which the loader unpacks into a script element of its own.
 const packed = /<script type="application\/octet-stream" id="packed-script">([A-Za-z0-9+/=]+)<\/script>/.exec(page);
 if (!packed) throw new Error(`${pagePath}: no packed script`);
@@ -67,7 +68,7 @@ const build = hash.digest('hex').slice(0, 16);
 
 const policy = [
   "default-src 'self'",
-  `script-src ${sha256(scripts[0])} ${sha256(unpacked)} 'wasm-unsafe-eval'`,
+  `script-src ${scripts.map(sha256).join(' ')} ${sha256(unpacked)} 'wasm-unsafe-eval'`,
   "style-src 'self' 'unsafe-inline'",
   "img-src 'self' data: blob:",
   "connect-src 'self'",

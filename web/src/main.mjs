@@ -1,4 +1,4 @@
 // The page users get: put together, and its first run started.
 import { page } from './page.mjs';
 
-page.runs.start();
+page.start();

@@ -170,8 +170,16 @@ const module = window.testgModule.then((compiled) => {
   return compiled;
 });
 
-// The first prompt is on the screen once the terminal has drawn what the program wrote
-// before its first read: a Promise of when (performance.now()).
+// The first screen (page.html, filled in by build-page.mjs) shows the program's rows up to
+// its first prompt from the first frame on, and the terminal, made behind it, takes its
+// place once the program has written the same rows to it at its first read. What was
+// typed at the first screen is kept in its input, and goes to the program before any key
+// typed at the terminal.
+const firstScreen = document.getElementById('first-screen');
+const firstInput = /** @type {HTMLTextAreaElement | null} */ (document.getElementById('first-input'));
+
+// The first prompt is on the terminal once it has drawn what the program wrote before its
+// first read: a Promise of when (performance.now()).
 /** @type {(at: number) => void} */
 let promptShown = () => {};
 /** @type {Promise<number>} */
@@ -180,7 +188,21 @@ let prompted = false;
 function firstRead() {
   if (prompted) return;
   prompted = true;
-  flushed(terminal).then(() => requestAnimationFrame(() => promptShown(performance.now())));
+  flushed(terminal).then(() => requestAnimationFrame(() => {
+    firstScreen?.remove();
+    document.documentElement.classList.remove('starting');
+    promptShown(performance.now());
+  }));
+}
+
+// The first run: the keys typed at the first screen go to it first, Enter as a terminal's.
+function start() {
+  runs.start();
+  if (firstInput === null) return;
+  const typed = firstInput.value.replace(/\r?\n/g, '\r');
+  firstInput.value = '';
+  firstInput.disabled = true;
+  if (typed !== '') runs.input(typed);
 }
 
 /** @type {PastePanel} */
@@ -271,4 +293,4 @@ window.addEventListener('beforeunload', (event) => {
 installHelp(help, header, words);
 
 // What the page's entry (main.mjs, or the tests' testing.mjs) starts.
-export const page = { terminal, runs, results, module, firstPrompt };
+export const page = { terminal, runs, results, module, firstPrompt, start };

@@ -4,4 +4,4 @@ import { page } from './page.mjs';
 import { installHooks } from './hooks.mjs';
 
 installHooks(page);
-page.runs.start();
+page.start();
