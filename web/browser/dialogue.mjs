@@ -38,6 +38,12 @@ export function atPseudoTerminal(steps) {
   return { status: result.status, lines: visibleLines(result.screen) };
 }
 
+// The road's cycle at the native program's pseudo-terminal, then 0 to end the run.
+export const nativeRoad = () => atPseudoTerminal([
+  [sizePrompt, '6\r'], [observationPrompt, road.map((v) => `${v}\r`).join('')],
+  [levelPrompt, '0.05\r'], [closingPrompt, '0\r'],
+]);
+
 export const screen = (tab) => tab.evaluate(() => window.testg.screenLines());
 
 // The screen without the page's status line, as far as the program wrote on it.

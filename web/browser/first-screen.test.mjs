@@ -14,8 +14,7 @@ import { pathToFileURL } from 'node:url';
 import { engineName, startEngine } from './engines.mjs';
 import { settled, until } from './launch.mjs';
 import {
-  atPseudoTerminal, closingPrompt, enter, levelPrompt, observationPrompt, programLines, road, runEnded, sizePrompt,
-  waitForPrompt,
+  closingPrompt, enter, nativeRoad, observationPrompt, programLines, road, runEnded, sizePrompt, waitForPrompt,
 } from './dialogue.mjs';
 
 const userPage = process.env.TESTG_USER_PAGE;
@@ -99,10 +98,7 @@ test('keys typed at the first screen and while the terminal takes its place reac
   assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', ...road, '0.05']);
   await tab.keys(['0', enter]);
   const { lines, status } = await runEnded(tab);
-  const native = atPseudoTerminal([
-    [sizePrompt, '6\r'], [observationPrompt, road.map((v) => `${v}\r`).join('')],
-    [levelPrompt, '0.05\r'], [closingPrompt, '0\r'],
-  ]);
+  const native = nativeRoad();
   assert.equal(status, 0);
   assert.deepEqual(programLines(lines), native.lines);
   assert.deepEqual(await tab.errors(), []);

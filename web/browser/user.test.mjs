@@ -17,8 +17,8 @@ import { engineName, startEngine } from './engines.mjs';
 import { settled, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
 import {
-  atPseudoTerminal, closingPrompt, drive, enter, installed, levelPrompt, observationPrompt, programLines, road, roadMean,
-  roadSteps, runEnded, screen, serve, sizePrompt, toObservations, typedRoad, waitForPrompt,
+  atPseudoTerminal, closingPrompt, drive, enter, installed, levelPrompt, nativeRoad, observationPrompt, programLines, road,
+  roadMean, roadSteps, runEnded, screen, serve, sizePrompt, toObservations, typedRoad, waitForPrompt,
 } from './dialogue.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
 import { csvHeader, parseCycle, recordCsv, recordRows } from '../src/record.mjs';
@@ -80,10 +80,7 @@ test('the road typed key by key: the screen of a pseudo-terminal, then the statu
   const { lines, status } = await runEnded(tab);
   await until(tab, () => document.querySelector('#results svg') !== null, 'the results panel');
   await shot(tab, 'cycle');
-  const native = atPseudoTerminal([
-    [sizePrompt, '6\r'], [observationPrompt, road.map((v) => `${v}\r`).join('')],
-    [levelPrompt, '0.05\r'], [closingPrompt, '0\r'],
-  ]);
+  const native = nativeRoad();
   assert.equal(native.status, 0);
   assert.deepEqual(programLines(lines), native.lines);
   assert.equal(lines.at(-1), '--- exit status 0: Enter new run, S save ---');
@@ -596,10 +593,7 @@ test('once visited, the site starts with the host gone and runs the road as a te
     await until(tab, () => window.testg !== undefined, 'the page\'s script, with no host');
     await drive(tab, roadSteps(typedRoad));
     const { lines, status } = await runEnded(tab);
-    const native = atPseudoTerminal([
-      [sizePrompt, '6\r'], [observationPrompt, road.map((v) => `${v}\r`).join('')],
-      [levelPrompt, '0.05\r'], [closingPrompt, '0\r'],
-    ]);
+    const native = nativeRoad();
     assert.equal(status, 0);
     assert.deepEqual(programLines(lines), native.lines);
     assert.deepEqual(await tab.errors(), []);
