@@ -77,35 +77,6 @@ const phase = () => {
   return document.activeElement?.id === 'first-input' ? 'first screen' : 'starting';
 };
 
-test('keys typed at the first screen and while the terminal takes its place reach the program in order; ' +
-  'the screen is then the native program\'s', { skip: handoverSkip }, async () => {
-  const held = withoutLoader();
-  const tab = await engine.open(held.url);
-  await until(tab, () => document.activeElement?.id === 'first-input', 'the first screen\'s input to have the focus');
-  // The size and Enter typed at once, at the first paint, and the first observation begun.
-  await tab.keys(['6', enter, '10.0']);
-  assert.equal(await tab.evaluate(() => /** @type {HTMLTextAreaElement} */ (document.getElementById('first-input')).value), '6\n10.0');
-  await tab.evaluate(runLoader, held.loader);
-  // The rest key by key while the page starts, each noted with where the page was.
-  const seen = new Set();
-  const rest = ['2', enter, ...road.slice(1).flatMap((v) => [v, enter]), '0.05', enter];
-  for (const key of rest) {
-    seen.add(await tab.evaluate(phase));
-    await tab.keys([key]);
-  }
-  console.log(`${engineName}: keys typed while the page was at: ${[...seen].join(', ')}`);
-  await waitForPrompt(tab, closingPrompt);
-  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', ...road, '0.05']);
-  await tab.keys(['0', enter]);
-  const { lines, status } = await runEnded(tab);
-  const native = nativeRoad();
-  assert.equal(status, 0);
-  assert.deepEqual(programLines(lines), native.lines);
-  assert.deepEqual(await tab.errors(), []);
-  // The cycle kept in the browser's storage goes, so that the next page starts as a first visit.
-  await tab.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('testg.record.')).forEach((k) => localStorage.removeItem(k)));
-});
-
 // Each cell of the first screen where the terminal then draws the same character: the
 // first and the last character of the prompt's row, and the cursor.
 const cells = () => {
@@ -150,4 +121,33 @@ test('the terminal takes the first screen\'s place with the same characters in t
       assert.ok(a && b && Math.abs(a[0] - b[0]) < 1 && Math.abs(a[1] - b[1]) < 1, `${key} moved at ${where}`);
     }
   }
+});
+
+// Last: the cycle it completes is kept in the browser's storage, which engine.open drops
+// by reloading a page and waiting for its script, which a page without its loader never has.
+test('keys typed at the first screen and while the terminal takes its place reach the program in order; ' +
+  'the screen is then the native program\'s', { skip: handoverSkip }, async () => {
+  const held = withoutLoader();
+  const tab = await engine.open(held.url);
+  await until(tab, () => document.activeElement?.id === 'first-input', 'the first screen\'s input to have the focus');
+  // The size and Enter typed at once, at the first paint, and the first observation begun.
+  await tab.keys(['6', enter, '10.0']);
+  assert.equal(await tab.evaluate(() => /** @type {HTMLTextAreaElement} */ (document.getElementById('first-input')).value), '6\n10.0');
+  await tab.evaluate(runLoader, held.loader);
+  // The rest key by key while the page starts, each noted with where the page was.
+  const seen = new Set();
+  const rest = ['2', enter, ...road.slice(1).flatMap((v) => [v, enter]), '0.05', enter];
+  for (const key of rest) {
+    seen.add(await tab.evaluate(phase));
+    await tab.keys([key]);
+  }
+  console.log(`${engineName}: keys typed while the page was at: ${[...seen].join(', ')}`);
+  await waitForPrompt(tab, closingPrompt);
+  assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6', ...road, '0.05']);
+  await tab.keys(['0', enter]);
+  const { lines, status } = await runEnded(tab);
+  const native = nativeRoad();
+  assert.equal(status, 0);
+  assert.deepEqual(programLines(lines), native.lines);
+  assert.deepEqual(await tab.errors(), []);
 });
