@@ -140,8 +140,12 @@ function offerResults() {
   toResultsButton.hidden = results.store.last === null || !below;
 }
 toResultsButton.addEventListener('click', () => resultsSection.scrollIntoView({ block: 'start' }));
-// The panel's place follows the layout (kept cycles are shown before the first fit).
-new ResizeObserver(() => offerResults()).observe(resultsSection);
+// The panel's place follows the layout (kept cycles are shown before the first fit). The
+// button it shows or hides changes the header's height, which an observer watches too: it
+// changes at the next frame, not within this round of observations, where the browser
+// would report a loop of resize observations (as the terminal takes the first screen's
+// place, for one).
+new ResizeObserver(() => requestAnimationFrame(offerResults)).observe(resultsSection);
 
 fitTerminal(terminal, box, { found: first.found });
 window.addEventListener('resize', fitSoon);
