@@ -18,6 +18,7 @@
 import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { launch as launchChromium, until } from './launch.mjs';
 import { launchWebKit } from './webdriver.mjs';
@@ -330,3 +331,19 @@ export async function startEngine(name = engineName) {
 // A tab of Chromium's over a page that puppeteer opened: for the tests that go on to
 // what only Chromium's automation does (device emulation, its own protocol).
 export const tabOf = (page) => new PuppeteerTab({ name: 'chromium' }, page);
+
+// One engine for a test file's tests: started before the first and closed after the last,
+// unless `skip` says that they do not run. Returns the function that gives it.
+export function engineForTests(skip) {
+  let started = null;
+  before(async () => {
+    if (skip) return;
+    started = await startEngine();
+    console.log(`${engineName}: ${started.version}`);
+  });
+  after(async () => started?.close());
+  return () => {
+    if (started === null) throw new Error('the engine is not started');
+    return started;
+  };
+}

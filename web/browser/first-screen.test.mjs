@@ -5,13 +5,13 @@
 // build), TESTG_NATIVE and TESTG_USER_PAGE come from scripts/web-check and
 // scripts/web-engines; without them these tests are skipped. With TESTG_SCREENSHOTS, the
 // first screen and the terminal after it are left there at four sizes, named for the engine.
-import test, { after, before } from 'node:test';
+import test, { after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { engineName, startEngine } from './engines.mjs';
+import { engineForTests, engineName } from './engines.mjs';
 import { settled, until } from './launch.mjs';
 import {
   closingPrompt, enter, nativeRoad, observationPrompt, programLines, road, runEnded, sizePrompt, waitForPrompt,
@@ -23,13 +23,7 @@ const url = userPage ? pathToFileURL(resolve(userPage)).href : '';
 const testPage = process.env.TESTG_PAGE;
 const handoverSkip = testPage && process.env.TESTG_NATIVE ? false : 'TESTG_PAGE and TESTG_NATIVE are not both set';
 
-let engine = null;
-before(async () => {
-  if (skip) return;
-  engine = await startEngine();
-  console.log(`${engineName}: ${engine.version}`);
-});
-after(async () => engine?.close());
+const engine = engineForTests(skip);
 
 // The terminal's rows as drawn, the blanks of each row's end left out.
 const drawnRows = (tab) => tab.evaluate(() => [...document.querySelectorAll('#terminal .xterm-rows > div')]
@@ -37,7 +31,7 @@ const drawnRows = (tab) => tab.evaluate(() => [...document.querySelectorAll('#te
 const lastDrawn = async (tab) => (await drawnRows(tab)).filter((row) => row !== '').at(-1);
 
 test('the users\' page has no test hooks, and its program reads what is typed', { skip }, async () => {
-  const tab = await engine.open(url);
+  const tab = await engine().open(url);
   await until(tab, () => document.querySelector('#terminal .xterm-rows') !== null, 'the terminal');
   const at = async (prompt) => {
     const deadline = Date.now() + 60000;
@@ -102,7 +96,7 @@ const sizes = [[390, 844], [844, 390], [600, 900], [1280, 900]];
 test('the terminal takes the first screen\'s place with the same characters in the same cells and the cursor where it was', { skip: handoverSkip }, async () => {
   const held = withoutLoader();
   for (const [width, height] of sizes) {
-    const tab = await engine.open(held.url);
+    const tab = await engine().open(held.url);
     await tab.resize(width, height);
     await settled(tab);
     const before = await tab.evaluate(cells);
@@ -128,7 +122,7 @@ test('the terminal takes the first screen\'s place with the same characters in t
 test('keys typed at the first screen and while the terminal takes its place reach the program in order; ' +
   'the screen is then the native program\'s', { skip: handoverSkip }, async () => {
   const held = withoutLoader();
-  const tab = await engine.open(held.url);
+  const tab = await engine().open(held.url);
   await until(tab, () => document.activeElement?.id === 'first-input', 'the first screen\'s input to have the focus');
   // The size and Enter typed at once, at the first paint, and the first observation begun.
   await tab.keys(['6', enter, '10.0']);

@@ -8,12 +8,12 @@
 // sets both); without them these tests are skipped. With TESTG_SCREENSHOTS, the road's
 // test leaves the page after a typed value and after the cycle there, named for the
 // engine.
-import test, { after, before } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { engineName, startEngine } from './engines.mjs';
+import { engineForTests, engineName } from './engines.mjs';
 import { settled, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
 import {
@@ -33,17 +33,11 @@ const sitePath = process.env.TESTG_SITE;
 const siteSkip = skip || (sitePath ? false : 'TESTG_SITE is not set');
 const fixture = readFileSync(new URL('../test/fixtures/road.jsonl', import.meta.url), 'utf8');
 
-let engine = null;
-before(async () => {
-  if (skip) return;
-  engine = await startEngine();
-  console.log(`${engineName}: ${engine.version}`);
-});
-after(async () => engine?.close());
+const engine = engineForTests(skip);
 
 // Opens the page and waits for its script, which runs once the page has unpacked it.
 async function open(at = url) {
-  const tab = await engine.open(at);
+  const tab = await engine().open(at);
   await until(tab, () => window.testg !== undefined, 'the page\'s script');
   return tab;
 }
