@@ -13,7 +13,7 @@
 import { statSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage } from './launch.mjs';
+import { launch, openPage, patience } from './launch.mjs';
 
 const [pagePath, sessionPath, nativeSeconds, nativeBytes, runsText, loadsText] = process.argv.slice(2);
 const runs = Number(runsText ?? 5);
@@ -37,7 +37,7 @@ try {
   for (let i = 0; i <= loads; i++) {
     for (const [name, viewport] of Object.entries(sizes)) {
       const { page, requests } = await openPage(browser, url, viewport);
-      await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: 20000 });
+      await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: patience });
       const at = await page.evaluate(() => window.testg.firstPromptAt);
       if (new Set(requests).size !== 1) throw new Error(`the page made requests: ${requests}`);
       if (i > 0) painted[name].push(at);
@@ -58,7 +58,7 @@ try {
   console.log('\n== 3. the session through the page\'s runner, against build/testg');
   const input = readFileSync(sessionPath, 'utf8');
   const { page } = await openPage(browser, url);
-  await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { timeout: 20000 });
+  await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { timeout: patience });
   const native = Number(nativeSeconds);
   for (const suspending of [true, false]) {
     const times = [];

@@ -8,7 +8,7 @@
 // rounds' differences (AFTER - BEFORE), which the drift touches least.
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage } from './launch.mjs';
+import { launch, openPage, patience } from './launch.mjs';
 
 const [beforePath, afterPath, roundsText] = process.argv.slice(2);
 if (!beforePath || !afterPath) {
@@ -26,7 +26,7 @@ const median = (/** @type {number[]} */ values) => [...values].sort((a, b) => a 
 /** @param {import('puppeteer-core').Browser} browser @param {string} url @param {object} viewport */
 async function firstPrompt(browser, url, viewport) {
   const { page, requests } = await openPage(browser, url, viewport);
-  await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: 20000 });
+  await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: patience });
   const at = await page.evaluate(() => window.testg.firstPromptAt);
   if (new Set(requests).size !== 1) throw new Error(`the page made requests: ${requests}`);
   await page.close();

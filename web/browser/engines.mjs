@@ -1,6 +1,6 @@
 // The page's user-facing tests in each browser engine: Chromium and Firefox through
 // puppeteer-core (the DevTools protocol and WebDriver BiDi), WebKit through WebKitGTK's
-// WebDriver (webdriver.mjs). A test asks for a tab and uses it as a person uses the
+// WebDriver and Selenium's bindings (webdriver.mjs). A test asks for a tab and uses it as a person uses the
 // page, the same steps in every engine:
 //
 //   tab.evaluate(fn, ...args)  runs fn in the page and resolves with its (awaited) value;
@@ -8,50 +8,64 @@
 //   tab.click(selector), tab.focus(selector), tab.select(selector, value);
 //   tab.paste(text, chord)     `text` copied to the clipboard, then the chord (Ctrl+V) in
 //                              the page;
-//   tab.download(selector, ending)  clicks and resolves with the file saved, { name, bytes };
+//   tab.download(selector, ending)  clicks and resolves with the file saved, { name, bytes },
+//                              once the browser says that its download is complete;
 //   tab.requests(), tab.errors()  what the page fetched, and its uncaught errors;
 //   tab.reload({ offline }), tab.screenshot(path), tab.resize(width, height).
 //
 // The engine is TESTG_ENGINE (chromium, firefox or webkit; chromium by default); the
 // browsers are found in TESTG_CHROMIUM, TESTG_FIREFOX, or on PATH (WebKitWebDriver and
 // Xvfb on PATH).
-import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { launch as launchChromium, until } from './launch.mjs';
-import { launchWebKit } from './webdriver.mjs';
+import { By } from 'selenium-webdriver';
+import { findProgram, launch as launchChromium, patience, until } from './launch.mjs';
+import { evaluate, launchWebKit, pressKeys } from './webdriver.mjs';
 
 export const engineName = process.env.TESTG_ENGINE ?? 'chromium';
 
-export function onPath(names, what) {
-  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    for (const name of names) {
-      try {
-        accessSync(join(dir, name), constants.X_OK);
-        return join(dir, name);
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error(`no ${what} found`);
-}
+// The downloads of a browser, as it reports them: each begins (with the name the page
+// gave it) and ends, complete (with the path of the file saved) or not.
+class Downloads {
+  /** @type {{ name: string, resolve: (d: { name: string, path: string }) => void, reject: (e: Error) => void } | null} */
+  #waiting = null;
 
-// Resolves with the file ending in `ending` that appears in `folder` and was not in
-// `before`, once it has its bytes (a browser writes a partial file under another name
-// first, or creates the file and then fills it).
-async function savedFile(folder, before, ending) {
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    const name = readdirSync(folder).find((n) => n.endsWith(ending) && !before.includes(n));
-    if (name) {
-      const bytes = readFileSync(join(folder, name));
-      if (bytes.length > 0) return { name, bytes };
+  began(name) {
+    if (this.#waiting !== null) this.#waiting.name = name;
+  }
+
+  ended(path, complete) {
+    const waiting = this.#waiting;
+    if (waiting === null) return;
+    this.#waiting = null;
+    if (complete && waiting.name !== '') waiting.resolve({ name: waiting.name, path });
+    else waiting.reject(new Error(`the download of ${waiting.name || 'a file'} did not complete`));
+  }
+
+  // Runs `start` (a click that starts a download) and resolves with the download's name
+  // and file once the browser says it is complete. A download that does not begin or end
+  // within the browser's patience is a failure, saying which.
+  async next(start, what) {
+    const ended = new Promise((resolve, reject) => {
+      this.#waiting = { name: '', resolve, reject };
+    });
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => {
+        const began = this.#waiting?.name ?? '';
+        this.#waiting = null;
+        reject(new Error(began === '' ? `no download began after ${what}` : `the download of ${began} did not end`));
+      }, patience);
+    });
+    try {
+      await start();
+      return await Promise.race([ended, late]);
+    } finally {
+      clearTimeout(timer);
     }
-    if (Date.now() > deadline) throw new Error(`no file ending in ${ending} was saved`);
-    await new Promise((r) => setTimeout(r, 50));
   }
 }
 
@@ -100,6 +114,7 @@ class PuppeteerTab {
   constructor(engine, page) {
     this.engine = engine;
     this.page = page;
+    page.setDefaultTimeout(patience);
     this.seen = [];
     this.thrown = [];
   }
@@ -147,6 +162,7 @@ class PuppeteerTab {
       return;
     }
     const other = await this.page.browser().newPage();
+    other.setDefaultTimeout(patience);
     await other.goto(copyPage);
     await other.evaluate(copyOnCtrlC, text);
     await puppeteerKeys(other, [{ chord: 'Control+KeyC' }]);
@@ -156,25 +172,25 @@ class PuppeteerTab {
   }
 
   async download(selector, ending) {
-    const before = readdirSync(this.engine.downloads);
-    await this.click(selector);
-    return savedFile(this.engine.downloads, before, ending);
+    const { name, path } = await this.engine.downloads.next(() => this.click(selector), `a click on ${selector}`);
+    if (!name.endsWith(ending)) throw new Error(`${selector} saved ${name}, not a file ending in ${ending}`);
+    return { name, bytes: readFileSync(path) };
   }
 }
 
 class WebDriverTab {
-  constructor(engine, session) {
+  constructor(engine, driver) {
     this.engine = engine;
-    this.session = session;
+    this.driver = driver;
   }
 
   async load(url) {
-    await this.session.navigate(url);
+    await this.driver.get(url);
     await this.watchErrors();
   }
 
   async reload() {
-    await this.session.command('POST', '/refresh', {});
+    await this.driver.navigate().refresh();
     await this.watchErrors();
   }
 
@@ -188,7 +204,7 @@ class WebDriverTab {
     });
   }
 
-  evaluate(fn, ...args) { return this.session.evaluate(fn, ...args); }
+  evaluate(fn, ...args) { return evaluate(this.driver, fn, ...args); }
 
   keys(steps) {
     const presses = [];
@@ -197,24 +213,31 @@ class WebDriverTab {
       else if (step.chord) presses.push(step.chord.split('+'));
       else presses.push(step.key);
     }
-    return this.session.keys(presses);
+    return pressKeys(this.driver, presses);
   }
 
-  click(selector) { return this.session.click(selector); }
+  // WebDriver clicks at the middle of the part of the element in view, which may be a
+  // sliver at the window's edge: first the element is brought wholly into view, as a
+  // person scrolls to a button before clicking it.
+  async click(selector) {
+    const element = await this.driver.findElement(By.css(selector));
+    await this.driver.executeScript('arguments[0].scrollIntoView({ block: "nearest", inline: "nearest" });', element);
+    await element.click();
+  }
+
   focus(selector) { return this.evaluate((s) => document.querySelector(s).focus(), selector); }
 
   select(selector, value) { return this.evaluate(choose, selector, value); }
 
   async paste(text, chord = 'Control+KeyV') {
-    const { session } = this;
-    const page = await session.command('GET', '/window');
-    const other = await session.command('POST', '/window/new', { type: 'tab' });
-    await session.command('POST', '/window', { handle: other.handle });
-    await session.navigate(copyPage);
-    await session.evaluate(copyOnCtrlC, text);
-    await session.keys([['Control', 'c']]);
-    await session.command('DELETE', '/window');
-    await session.command('POST', '/window', { handle: page });
+    const { driver } = this;
+    const page = await driver.getWindowHandle();
+    await driver.switchTo().newWindow('tab');
+    await driver.get(copyPage);
+    await evaluate(driver, copyOnCtrlC, text);
+    await pressKeys(driver, [['Control', 'c']]);
+    await driver.close();
+    await driver.switchTo().window(page);
     await this.keys([{ chord }]);
   }
 
@@ -227,8 +250,8 @@ class WebDriverTab {
 
   errors() { return this.evaluate(() => window.testgErrors); }
 
-  async screenshot(path) { writeFileSync(path, await this.session.screenshot()); }
-  resize(width, height) { return this.session.setWindowSize(width, height); }
+  async screenshot(path) { writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), 'base64')); }
+  resize(width, height) { return this.driver.manage().window().setRect({ width, height }); }
   close() { return Promise.resolve(); }
 
   // MiniBrowser under WebDriver saves a session's first download and then no other, so
@@ -248,13 +271,12 @@ class WebDriverTab {
     });
     await this.click(selector);
     const saved = await this.evaluate(() => window.testgSaved);
-    if (!saved?.name.endsWith(ending)) throw new Error(`no file ending in ${ending} was saved`);
+    if (saved === null) throw new Error(`no download began after a click on ${selector}`);
+    if (!saved.name.endsWith(ending)) throw new Error(`${selector} saved ${saved.name}, not a file ending in ${ending}`);
     return { name: saved.name, bytes: Buffer.from(saved.bytes, 'base64') };
   }
 }
 
-// Starts the engine `name`; resolves with { name, version, open(url), close() }. Files
-// the browser downloads go to a folder of its own, removed on close.
 // Drops the cycles a page kept in this origin's storage; true when there were any.
 function dropKeptRecord() {
   try {
@@ -266,44 +288,56 @@ function dropKeptRecord() {
   }
 }
 
+// Starts the engine `name`; resolves with { name, version, open(url), close() }. Files
+// the browser downloads go to a folder of its own, removed on close.
 export async function startEngine(name = engineName) {
-  const downloads = mkdtempSync(join(tmpdir(), `testg-${name}-downloads-`));
-  const engine = { name, downloads };
+  const folder = mkdtempSync(join(tmpdir(), `testg-${name}-downloads-`));
+  const engine = { name, downloads: new Downloads() };
   let closeBrowser;
   let open;
-  if (name === 'chromium' || name === 'firefox') {
+  if (name === 'chromium') {
     let browser;
-    if (name === 'chromium') ({ browser, close: closeBrowser } = await launchChromium());
-    else {
-      browser = await puppeteer.launch({
-        browser: 'firefox', headless: true,
-        executablePath: process.env.TESTG_FIREFOX ?? onPath(['firefox-esr', 'firefox'], 'Firefox (Debian: firefox-esr)'),
-        extraPrefsFirefox: {
-          'browser.download.dir': downloads, 'browser.download.folderList': 2,
-          'browser.download.useDownloadDir': true, 'browser.download.always_ask_before_handling_new_types': false,
-        },
-      });
-      closeBrowser = () => browser.close();
-    }
+    ({ browser, close: closeBrowser } = await launchChromium());
+    // Set once for the whole browser, by a session that lasts as long as it: each file
+    // is saved under a name of its own (its download's id), so no download can take the
+    // place of another's file, and the browser reports when each is complete.
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
+    cdp.on('Browser.downloadWillBegin', ({ suggestedFilename }) => engine.downloads.began(suggestedFilename));
+    cdp.on('Browser.downloadProgress', ({ guid, state }) => {
+      if (state !== 'inProgress') engine.downloads.ended(join(folder, guid), state === 'completed');
+    });
     engine.version = await browser.version();
     open = async (url) => {
       const page = await browser.newPage();
-      if (name === 'chromium') {
-        const cdp = await page.createCDPSession();
-        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-        if (url.startsWith('http:')) {
-          await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
-            ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-        }
+      if (url.startsWith('http:')) {
+        await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+          ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
       }
       return new PuppeteerTab(engine, page);
     };
+  } else if (name === 'firefox') {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', headless: true, timeout: patience,
+      executablePath: findProgram('TESTG_FIREFOX', ['firefox-esr', 'firefox'], 'install it (Debian: firefox-esr) or set TESTG_FIREFOX'),
+      extraPrefsFirefox: {
+        'browser.download.dir': folder, 'browser.download.folderList': 2,
+        'browser.download.useDownloadDir': true, 'browser.download.always_ask_before_handling_new_types': false,
+      },
+    });
+    closeBrowser = () => browser.close();
+    // WebDriver BiDi's own events of a download, to which puppeteer subscribes.
+    const { connection } = /** @type {any} */ (browser);
+    connection.on('browsingContext.downloadWillBegin', ({ suggestedFilename }) => engine.downloads.began(suggestedFilename));
+    connection.on('browsingContext.downloadEnd', ({ status, filepath }) => engine.downloads.ended(filepath, status === 'complete'));
+    engine.version = await browser.version();
+    open = async () => new PuppeteerTab(engine, await browser.newPage());
   } else if (name === 'webkit') {
     // MiniBrowser's home is the engine's own folder, for what it keeps there.
-    const webkit = await launchWebKit({ HOME: downloads });
+    const webkit = await launchWebKit({ HOME: folder });
     engine.version = `WebKitGTK ${webkit.version}`;
     closeBrowser = webkit.close;
-    open = async () => new WebDriverTab(engine, webkit.session);
+    open = async () => new WebDriverTab(engine, webkit.driver);
   } else {
     throw new Error(`no engine ${name}: chromium, firefox or webkit`);
   }
@@ -323,7 +357,7 @@ export async function startEngine(name = engineName) {
   };
   engine.close = async () => {
     await closeBrowser();
-    rmSync(downloads, { recursive: true, force: true });
+    rmSync(folder, { recursive: true, force: true });
   };
   return engine;
 }

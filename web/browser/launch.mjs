@@ -9,10 +9,17 @@ import { delimiter, join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
-export function findChromium() {
-  if (process.env.TESTG_CHROMIUM) return process.env.TESTG_CHROMIUM;
+// How long a wait for the browser, or for what the page shows, may take before it counts
+// as a failure: long enough for a machine busy with other work, where a step that takes
+// milliseconds alone can take seconds.
+export const patience = 60000;
+
+// A program to run: the path in the environment variable `variable` when it is set, else
+// the first of `names` found on PATH; `hint` says where to get it.
+export function findProgram(variable, names, hint) {
+  if (variable !== null && process.env[variable]) return process.env[variable];
   for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'chrome']) {
+    for (const name of names) {
       try {
         accessSync(join(dir, name), constants.X_OK);
         return join(dir, name);
@@ -21,7 +28,7 @@ export function findChromium() {
       }
     }
   }
-  throw new Error('no Chromium found: install it (Debian: chromium) or set TESTG_CHROMIUM');
+  throw new Error(`no ${names[0]} found: ${hint}`);
 }
 
 // `profile`: a profile folder of the caller's, kept after the browser closes (a browser
@@ -35,7 +42,9 @@ export async function launch({ profile = '' } = {}) {
     `--user-data-dir=${profile}`,
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+  const executablePath = findProgram('TESTG_CHROMIUM', ['chromium', 'chromium-browser', 'google-chrome', 'chrome'],
+    'install it (Debian: chromium) or set TESTG_CHROMIUM');
+  const browser = await puppeteer.launch({ executablePath, headless: true, args, timeout: patience });
   const close = async () => {
     await browser.close();
     if (own) rmSync(profile, { recursive: true, force: true });
@@ -64,6 +73,7 @@ export function browserForTests(skip) {
 export async function openPage(browser, url, viewport = null) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  page.setDefaultTimeout(patience);
   page.once('close', () => context.close().catch(() => {}));
   if (viewport !== null) await page.setViewport(viewport);
   const requests = [];
@@ -79,9 +89,9 @@ export async function openPage(browser, url, viewport = null) {
   return { page, requests, errors };
 }
 
-// Waits until `check` (run in the page with `args`) is true, for at most 10 seconds.
+// Waits until `check` (run in the page with `args`) is true, for at most `patience`.
 export async function until(page, check, what, ...args) {
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + patience;
   while (!(await page.evaluate(check, ...args))) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 20));

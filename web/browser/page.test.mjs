@@ -11,7 +11,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { browserForTests, openPage, settled, until } from './launch.mjs';
+import { browserForTests, openPage, patience, settled, until } from './launch.mjs';
 import { tabOf } from './engines.mjs';
 import {
   atPseudoTerminal, closingPrompt, drive, enter, levelPrompt, observationPrompt, programLines, road, roadMean,
@@ -29,7 +29,7 @@ async function open(at = url, viewport = null) {
   const opened = await openPage(browser(), at, viewport);
   opened.page.on('dialog', (d) => d.dismiss());
   // The page's script runs once the page has unpacked it.
-  await opened.page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+  await opened.page.waitForFunction(() => window.testg !== undefined);
   return { ...opened, tab: tabOf(opened.page) };
 }
 
@@ -469,12 +469,13 @@ test('closing the tab amid a cycle asks first; with no cycle under way it asks n
   const asked = [];
   const closing = async (typed) => {
     const page = await browser().newPage();
+    page.setDefaultTimeout(patience);
     page.on('dialog', (d) => {
       asked.push(d.type());
       d.accept();
     });
     await page.goto(url);
-    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+    await page.waitForFunction(() => window.testg !== undefined);
     const tab = tabOf(page);
     await drive(tab, typed);
     await until(page, (n) => window.testg.reading() && window.testg.typedLines().length === n, 'the lines typed',

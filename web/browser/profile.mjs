@@ -9,7 +9,7 @@
 // makes later). Printed, never a pass or a fail.
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch } from './launch.mjs';
+import { launch, patience } from './launch.mjs';
 
 const [pagePath, loadsText] = process.argv.slice(2);
 if (!pagePath) {
@@ -74,7 +74,7 @@ try {
       await page.setViewport(viewport);
       await page.tracing.start({ categories: ['toplevel', 'devtools.timeline', 'blink.user_timing'] });
       await page.goto(url);
-      await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: 20000 });
+      await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: patience });
       const at = await page.evaluate(() => window.testg.firstPromptAt);
       const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString());
       if (i > 0) seen.push({ at, ...byKind(trace.traceEvents, at) });

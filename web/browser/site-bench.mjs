@@ -10,7 +10,7 @@
 //    of N = 25, as the items' characters (UTF-16: two bytes each).
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, until } from './launch.mjs';
+import { launch, patience, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
 import { closingPrompt, levelPrompt, observationPrompt, road, sizePrompt, waitForPrompt } from './dialogue.mjs';
 
@@ -41,7 +41,7 @@ async function firstPrompt(context, url, viewport, offline = false) {
   await page.setViewport(viewport);
   if (offline) await page.setOfflineMode(true);
   await page.goto(url);
-  await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: 20000 });
+  await page.waitForFunction(() => window.testg?.firstPromptAt > 0, { polling: 5, timeout: patience });
   const at = await page.evaluate(() => window.testg.firstPromptAt);
   return { page, at };
 }

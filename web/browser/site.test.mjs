@@ -15,7 +15,7 @@ import { appendFileSync, copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileS
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, until } from './launch.mjs';
+import { launch, patience, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
 import { closingPrompt, installed, levelPrompt, observationPrompt, road, sizePrompt, waitForPrompt } from './dialogue.mjs';
 
@@ -54,11 +54,12 @@ const build = (page) => page.evaluate(() => document.querySelector('meta[name="t
 
 async function open(browser, url, viewport = null) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(patience);
   if (viewport) await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);
-  await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+  await page.waitForFunction(() => window.testg !== undefined);
   return { page, errors };
 }
 
@@ -114,7 +115,7 @@ test('a new build on the host is offered, not taken under the run in progress, a
     // The network back after a while without it: the page open all along looks for a new build.
     await page.setOfflineMode(true);
     await page.setOfflineMode(false);
-    await page.waitForSelector('#update:not([hidden])', { visible: true, timeout: 10000 });
+    await page.waitForSelector('#update:not([hidden])', { visible: true });
     // Offered, and the page still the first build, its run still reading.
     assert.equal(await build(page), first);
     assert.equal(await page.evaluate(() => window.testg.reading()), true);
@@ -129,7 +130,7 @@ test('a new build on the host is offered, not taken under the run in progress, a
     const reloaded = page.waitForNavigation();
     await page.click('#take-update');
     await reloaded;
-    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+    await page.waitForFunction(() => window.testg !== undefined);
     const secondBuild = readFileSync(join(second, 'index.html'), 'utf8').match(/name="testg-build" content="(\w+)"/)?.[1];
     assert.notEqual(secondBuild, first);
     assert.equal(await build(page), secondBuild);
@@ -194,7 +195,7 @@ test('the cycles are kept across a reload and a browser closed and opened again 
     assert.match(await kept(page), /^1 cycle kept in this browser since /);
 
     await page.reload();
-    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+    await page.waitForFunction(() => window.testg !== undefined);
     assert.deepEqual(await recordLines(page), first);
     assert.match(await kept(page), /^1 cycle kept/);
     // The panel shows the kept cycle, and this page's runs are numbered after it.
@@ -227,7 +228,7 @@ test('the cycles are kept across a reload and a browser closed and opened again 
     await until(page, () => window.testg.recordText() === '', 'the record cleared');
     assert.match(await kept(page), /^Every completed cycle is kept/);
     await page.reload();
-    await page.waitForFunction(() => window.testg !== undefined, { timeout: 10000 });
+    await page.waitForFunction(() => window.testg !== undefined);
     assert.deepEqual(await recordLines(page), []);
     assert.equal(await page.$('#results .cycle'), null);
     await close();

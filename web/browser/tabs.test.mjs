@@ -12,8 +12,8 @@ import { cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { engineName, onPath } from './engines.mjs';
-import { launch, until } from './launch.mjs';
+import { engineName } from './engines.mjs';
+import { findProgram, launch, patience, until } from './launch.mjs';
 import { serveFolder } from './static-server.mjs';
 import { closingPrompt, installed, levelPrompt, observationPrompt, road, sizePrompt, waitForPrompt } from './dialogue.mjs';
 
@@ -33,8 +33,8 @@ after(() => {
 async function startBrowser() {
   if (engineName === 'chromium') return launch();
   const browser = await puppeteer.launch({
-    browser: 'firefox', headless: true,
-    executablePath: process.env.TESTG_FIREFOX ?? onPath(['firefox-esr', 'firefox'], 'Firefox (Debian: firefox-esr)'),
+    browser: 'firefox', headless: true, timeout: patience,
+    executablePath: findProgram('TESTG_FIREFOX', ['firefox-esr', 'firefox'], 'install it (Debian: firefox-esr) or set TESTG_FIREFOX'),
   });
   return { browser, close: () => browser.close() };
 }
@@ -42,6 +42,7 @@ async function startBrowser() {
 /** A tab of the site at `url`, its script running; the page's own errors collected. */
 async function open(browser, url, errors = []) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(patience);
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);
   await until(page, () => window.testg !== undefined, 'the page\'s script');

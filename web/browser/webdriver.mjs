@@ -1,25 +1,17 @@
 // WebKit for the page's tests: WebKitGTK's WebDriver service (WebKitWebDriver, which
-// starts its MiniBrowser) on an X display of its own (Xvfb), spoken to in classic
-// WebDriver over HTTP: a session, a navigation, scripts, key actions, element clicks and
-// screenshots are all the tests ask of it.
+// starts its MiniBrowser) on an X display of its own (Xvfb), driven through Selenium's
+// JavaScript bindings (selenium-webdriver), which start the service and speak to it.
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
-
-// A free TCP port on the loopback interface, for the driver to listen on.
-const freePort = () => new Promise((resolve, reject) => {
-  const server = createServer();
-  server.on('error', reject);
-  server.listen(0, '127.0.0.1', () => {
-    const { port } = server.address();
-    server.close(() => resolve(port));
-  });
-});
+import { Key, WebDriver } from 'selenium-webdriver';
+import http from 'selenium-webdriver/http/index.js';
+import remote from 'selenium-webdriver/remote/index.js';
+import { findProgram, patience } from './launch.mjs';
 
 // Xvfb on the first free display; resolves with the display's name (":1") once the
 // server is ready, which it says by writing the number to the descriptor it is given.
 function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  const xvfb = spawn(findProgram(null, ['Xvfb'], 'install it (Debian: xvfb)'),
+    ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let log = '';
   xvfb.stderr.on('data', (d) => { log += d; });
   return new Promise((resolve, reject) => {
@@ -33,15 +25,15 @@ function startXvfb() {
   });
 }
 
-// The W3C names of the keys that are not characters, by the names the tests use.
+// The keys that are not characters, by the names the tests use.
 const keyCodes = {
-  Enter: '\uE007', Backspace: '\uE003', Tab: '\uE004', Escape: '\uE00C', Space: ' ',
-  End: '\uE010', Home: '\uE011', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014',
-  ArrowDown: '\uE015', Delete: '\uE017', Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', Meta: '\uE03D',
+  Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Tab: Key.TAB, Escape: Key.ESCAPE, Space: ' ',
+  End: Key.END, Home: Key.HOME, ArrowLeft: Key.ARROW_LEFT, ArrowUp: Key.ARROW_UP, ArrowRight: Key.ARROW_RIGHT,
+  ArrowDown: Key.ARROW_DOWN, Delete: Key.DELETE, Shift: Key.SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
 };
 
 // A key as WebDriver types it: 'KeyD' and 'Digit6' are the characters d and 6.
-export function webDriverKey(name) {
+function webDriverKey(name) {
   if (keyCodes[name]) return keyCodes[name];
   const character = /^(?:Key|Digit)(.)$/.exec(name);
   if (character) return character[1].toLowerCase();
@@ -49,110 +41,60 @@ export function webDriverKey(name) {
   throw new Error(`no WebDriver key for ${name}`);
 }
 
-const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
-
-export class WebDriverSession {
-  constructor(base, id) {
-    this.base = base;
-    this.id = id;
+// Presses keys in the page: each entry a key name, pressed and released, or a chord:
+// modifiers held down around a key ([...modifiers, key]).
+export function pressKeys(driver, presses) {
+  const actions = driver.actions({ async: true });
+  for (const press of presses) {
+    const names = (Array.isArray(press) ? press : [press]).map(webDriverKey);
+    const key = names.pop();
+    for (const modifier of names) actions.keyDown(modifier);
+    actions.keyDown(key).keyUp(key);
+    for (const modifier of names.reverse()) actions.keyUp(modifier);
   }
+  return actions.perform();
+}
 
-  // One command: `path` below the session, a JSON body for POST; resolves with the
-  // answer's value or rejects with the driver's error.
-  async command(method, path, body) {
-    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
-      method, headers: { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const { value } = await response.json();
-    if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${value?.error}: ${value?.message}`);
-    return value;
-  }
-
-  navigate(url) { return this.command('POST', '/url', { url }); }
-
-  // Runs `fn` in the page with `args` (JSON values) and resolves with what it returns or
-  // resolves to; an exception in the page rejects, with the page's message.
-  async evaluate(fn, ...args) {
-    const script = `const done = arguments[arguments.length - 1];
-      Promise.resolve().then(() => (${fn})(...Array.prototype.slice.call(arguments, 0, -1)))
-        .then((value) => done({ value: value === undefined ? null : value }),
-          (error) => done({ error: String(error && error.stack || error) }));`;
-    const result = await this.command('POST', '/execute/async', { script, args });
-    if (result.error) throw new Error(`in the page: ${result.error}`);
-    return result.value;
-  }
-
-  // Key actions: each entry a key name, pressed and released, or a chord: modifiers
-  // held down around a key ([...modifiers, key]).
-  keys(presses) {
-    const actions = [];
-    for (const press of presses) {
-      if (Array.isArray(press)) {
-        const names = press.map(webDriverKey);
-        const key = names.pop();
-        actions.push(...names.map((value) => ({ type: 'keyDown', value })), { type: 'keyDown', value: key },
-          { type: 'keyUp', value: key }, ...names.reverse().map((value) => ({ type: 'keyUp', value })));
-      } else {
-        const key = webDriverKey(press);
-        actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
-      }
-    }
-    return this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
-  }
-
-  async click(selector) {
-    const found = await this.command('POST', '/element', { using: 'css selector', value: selector });
-    await this.command('POST', `/element/${found[elementKey]}/click`, {});
-  }
-
-  async screenshot() { return Buffer.from(await this.command('GET', '/screenshot'), 'base64'); }
-
-  setWindowSize(width, height) { return this.command('POST', '/window/rect', { width, height }); }
-
-  close() { return this.command('DELETE', ''); }
+// Runs `fn` in the page with `args` (JSON values) and resolves with what it returns or
+// resolves to; an exception in the page rejects, with the page's message.
+export async function evaluate(driver, fn, ...args) {
+  const script = `const done = arguments[arguments.length - 1];
+    Promise.resolve().then(() => (${fn})(...Array.prototype.slice.call(arguments, 0, -1)))
+      .then((value) => done({ value: value === undefined ? null : value }),
+        (error) => done({ error: String(error && error.stack || error) }));`;
+  const result = await driver.executeAsyncScript(script, ...args);
+  if (result.error) throw new Error(`in the page: ${result.error}`);
+  return result.value;
 }
 
 // Starts Xvfb and WebKitWebDriver, the driver with `env` added to its environment, and
-// opens a session; `close` ends all three.
+// opens a session; resolves with { driver, version, close }, where `close` ends all three.
 export async function launchWebKit(env = {}) {
   const xvfb = await startXvfb();
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, ...env, DISPLAY: xvfb.display },
-  });
-  const base = `http://127.0.0.1:${port}`;
-  const stop = () => {
-    driver.kill();
-    xvfb.process.kill();
-  };
+  let service = null;
   try {
-    const deadline = Date.now() + 10000;
-    for (;;) {
-      try {
-        if ((await (await fetch(`${base}/status`)).json()).value?.ready) break;
-      } catch {
-        // not listening yet
-      }
-      if (Date.now() > deadline) throw new Error('WebKitWebDriver did not start');
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    const response = await fetch(`${base}/session`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ capabilities: { alwaysMatch: {
-        'webkitgtk:browserOptions': { args: ['--automation'] }, unhandledPromptBehavior: 'dismiss',
-      } } }),
+    service = new remote.DriverService.Builder(findProgram(null, ['WebKitWebDriver'], 'install it (Debian: webkit2gtk-driver)'))
+      .setHostname('127.0.0.1').addArguments('--host=127.0.0.1')
+      .setEnvironment({ ...process.env, ...env, DISPLAY: xvfb.display })
+      .setStdio(['ignore', 'ignore', 'inherit'])
+      .build();
+    const url = await service.start(patience);
+    const driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), {
+      'webkitgtk:browserOptions': { args: ['--automation'] }, unhandledPromptBehavior: 'dismiss',
     });
-    const { value } = await response.json();
-    if (!response.ok) throw new Error(`no WebKit session: ${value?.message}`);
-    const session = new WebDriverSession(base, value.sessionId);
+    const capabilities = await driver.getCapabilities();
+    // A script that waits for the page (evaluate) may take as long as any other wait.
+    await driver.manage().setTimeouts({ script: patience, pageLoad: patience });
+    const running = service;
     const close = async () => {
-      await session.close().catch(() => {});
-      stop();
+      await driver.quit().catch(() => {});
+      await running.kill();
+      xvfb.process.kill();
     };
-    return { session, close, version: value.capabilities.browserVersion };
+    return { driver, close, version: capabilities.get('browserVersion') };
   } catch (error) {
-    stop();
+    await service?.kill();
+    xvfb.process.kill();
     throw error;
   }
 }
