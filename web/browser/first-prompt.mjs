@@ -18,7 +18,8 @@
 // 3. Firefox and WebKit (engines.mjs, at their windows' sizes): LOADS loads of each kind in
 //    turn: the HTML alone (the page with its script elements taken out: neither engine's
 //    automation turns scripts off) and the page; the first contentful paint of each (the
-//    first screen is in the page's first paint) and the terminal's first prompt.
+//    first screen is in the page's first paint; in a page without one, the first prompt
+//    is the terminal's) and the terminal's first prompt.
 import { mkdtempSync, rmSync, writeFileSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
@@ -65,7 +66,9 @@ function paints(terminal) {
   });
 }
 
-const firstScreen = readFileSync(pagePath, 'utf8').includes('elementtiming="first-prompt"');
+// A page without a first screen (an earlier build) shows its first prompt on the terminal.
+const hasFirstScreen = (file) => readFileSync(file, 'utf8').includes('elementtiming="first-prompt"');
+const firstScreen = hasFirstScreen(pagePath);
 const desktop = { name: 'desktop 1280×900', viewport: { width: 1280, height: 900 }, cpu: 1 };
 const phone = { name: 'phone 390×844, processor 4× slower', viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, cpu: 4 };
 
@@ -112,7 +115,6 @@ try {
     for (let i = 0; i < loads; i++) {
       alone.push((await load(browser, pageUrl, size, { scripts: false })).fcp);
       const got = await load(browser, pageUrl, size);
-      // A page with no first screen shows its first prompt on the terminal.
       prompt.push(firstScreen ? got.row ?? got.fcp : got.terminal);
       terminal.push(got.terminal);
     }
@@ -123,6 +125,7 @@ try {
 
   if (siteDir) {
     const site = await serveFolder(siteDir);
+    const siteFirstScreen = hasFirstScreen(join(siteDir, 'index.html'));
     const slow = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 };
     console.log(`\n== 2. the site (${siteDir}) at the ${phone.name}, on a slow network (150 ms round trip, 1.6 Mbit/s)`);
     const html = [];
@@ -131,7 +134,7 @@ try {
     for (let i = 0; i < Math.min(loads, 3); i++) {
       const got = await load(browser, site.url, phone, { network: slow });
       html.push(got.html);
-      prompt.push(got.row ?? got.fcp);
+      prompt.push(siteFirstScreen ? got.row ?? got.fcp : got.terminal);
       terminal.push(got.terminal);
     }
     console.log(`first visit: HTML arrived whole ${ms(median(html))}, first prompt painted ${ms(median(prompt))}, terminal's first prompt ${ms(median(terminal))} (loads: ${list(html)} / ${list(prompt)} / ${list(terminal)})`);
@@ -148,7 +151,7 @@ try {
       offlineTerminal.length = 0;
       for (let i = 0; i < loads; i++) {
         const got = await load(browser, site.url, size, { context, network: { latency: 0, downloadThroughput: -1, uploadThroughput: -1, offline: true } });
-        offlinePrompt.push(got.row ?? got.fcp);
+        offlinePrompt.push(siteFirstScreen ? got.row ?? got.fcp : got.terminal);
         offlineTerminal.push(got.terminal);
         await got.page.close();
       }
@@ -184,7 +187,7 @@ for (const name of ['firefox', 'webkit']) {
         window.testg.firstPromptAt]);
       if (i === 0) continue;  // warms the engine up
       alone.push(a);
-      prompt.push(p);
+      prompt.push(firstScreen ? p : t);
       terminal.push(t);
     }
     console.log(`${engine.version}: HTML alone ${ms(median(alone))}, first prompt ${ms(median(prompt))}, ratio ${(median(prompt) / median(alone)).toFixed(2)}, terminal's first prompt ${ms(median(terminal))}`);
