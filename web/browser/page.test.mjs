@@ -39,6 +39,9 @@ const shots = process.env.TESTG_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'testg
 
 // The prompt's text, the typed text and the cursor as the page paints them, and the
 // visual viewport, from the DOM's geometry. Returns the boxes that lie outside it.
+// Whether `text` is a row as the terminal draws it.
+const drawn = (text) => [...document.querySelectorAll('#terminal .xterm-rows > div')].some((r) => r.textContent.trimEnd() === text);
+
 async function outOfView(page, prompt, typed) {
   return page.evaluate((promptText, typedText) => {
     const v = window.visualViewport;
@@ -147,8 +150,7 @@ test('at every size the columns, the prompt, the typed value and the cursor are 
     await tab.keys(['6', enter]);
     await waitForPrompt(tab, observationPrompt);
     await tab.keys(['10.02', enter, '10.0']);
-    await screen(tab);
-    await new Promise((r) => setTimeout(r, 100));
+    await until(page, drawn, 'the typed value drawn', '10.0');
     await settled(page);
     const seen = await outOfView(page, observationPrompt, '10.0');
     console.log(`${viewport.name}: font ${seen.font} px, ${seen.cols} columns, ${seen.rows} rows`);
@@ -165,8 +167,9 @@ test('at every size the columns, the prompt, the typed value and the cursor are 
     assert.deepEqual(seen.out, {}, `${viewport.name}: out of the visual viewport`);
     if (viewport.isMobile) {
       // An on-screen keyboard takes the lower half: the rows follow, the line stays in view.
+      const rows = await page.evaluate(() => window.testg.terminal.rows);
       await page.setViewport({ ...viewport, height: Math.round(viewport.height / 2) });
-      await new Promise((r) => setTimeout(r, 200));
+      await until(page, (before) => window.testg.terminal.rows < before, 'the rows fitted to the keyboard', rows);
       await settled(page);
       const withKeyboard = await outOfView(page, observationPrompt, '10.0');
       if (viewport.scrolls) delete withKeyboard.out.columns;
@@ -176,7 +179,7 @@ test('at every size the columns, the prompt, the typed value and the cursor are 
     // The hint of a held line, in view beside the line.
     await tab.keys([{ chord: 'Control+KeyU' }, '10,05', enter]);
     await until(page, () => !document.getElementById('hint').hidden, 'the hint');
-    await new Promise((r) => setTimeout(r, 150));
+    await until(page, drawn, 'the held line drawn', '10,05');
     await settled(page);
     const withHint = await outOfView(page, observationPrompt, '10,05');
     if (viewport.scrolls) delete withHint.out.columns;
@@ -372,8 +375,11 @@ test('a 1 MB paste and control characters: the page answers, the run is the type
   await page.focus('#terminal textarea');
   await tab.keys([enter]);
   await waitForPrompt(tab, sizePrompt);
-  await new Promise((r) => setTimeout(r, 200));
-  assert.equal((await screen(tab)).at(-1), sizePrompt);
+  // A key typed now reaches the run after anything still queued for it: its echo alone
+  // under the prompt says that nothing was.
+  await tab.keys(['1']);
+  await until(tab, (p) => window.testg.screenLines().then((s) => s.at(-1) !== p), 'the key\'s echo', sizePrompt);
+  assert.deepEqual((await screen(tab)).slice(-2), [sizePrompt, '1']);
   // One line of 1 MB: the line stops at the longest a terminal holds, and the page answers.
   await paste('7'.repeat(1 << 20));
   await tab.keys([{ chord: 'Control+KeyU' }, '6', enter]);
