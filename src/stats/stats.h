@@ -121,6 +121,19 @@ struct Observation {
 };
 using Observations = NumberedTable<Observation>;
 
+// The p-value of a test of size n with statistic G: how likely a sample of n normal
+// errors is to show a farther extreme whose G reaches this one on its side,
+// min(1, n P(T > t)) with T Student's t with n − 2 degrees of freedom and
+// t = sqrt(n (n−2) G² / ((n−1)² − n G²)); 0 from G = (n−1)/sqrt(n), the largest
+// possible, up. It is that probability exactly where two observations cannot both
+// reach G (G² ≥ (n−1)(n−2)/(2n)), and an upper bound of it below. The double is within
+// one unit in the last place of the exact value.
+struct PValue {
+  double value = 0.0;
+  bool exact = false;  // else an upper bound
+};
+PValue pValue(std::int32_t n, double G);
+
 // The test at one size at the chosen level: the whole sample, then each purged sample.
 struct TestStep {
   std::int32_t n = 0;     // the size of the sample tested
@@ -131,6 +144,7 @@ struct TestStep {
   double G = 0.0;
   double critical = 0.0;  // at size n, the chosen level
   bool flagged = false;
+  PValue p;  // of the candidate's G, when tested
 };
 
 // Whether the whole sample's G reaches the critical value of each level: the first test

@@ -88,11 +88,17 @@ TEST(CriticalValues, EveryEntryLiesWithinItsBoundOfTheExactValue) {
   }
 }
 
-// Entries 1 and 2 are never looked up and hold 0.
-TEST(CriticalValues, SizesBelowTheSmallestHoldZero) {
-  for (std::int32_t n = 1; n < kMinSize; ++n) {
-    EXPECT_EQ(kCriticalValues.level05[n], 0.0);
-    EXPECT_EQ(kCriticalValues.level01[n], 0.0);
+// Two computations of the same tail meet: the exact p-value at this test's critical
+// value of each level is that level (from 15 observations at 0.05 and 20 at 0.01 on,
+// the critical value lies below the bound from which the p-value is exact: both are
+// then the same upper bound).
+TEST(CriticalValues, TheExactPValueAtEachExactCriticalValueIsItsLevel) {
+  for (std::int32_t n = kMinSize; n <= kMaxSize; ++n) {
+    SCOPED_TRACE(n);
+    for (const double alpha : {0.05, 0.01}) {
+      const PValue p = pValue(n, exactCriticalValue(n, alpha));
+      EXPECT_NEAR(p.value, alpha, alpha * 1e-9);
+    }
   }
 }
 
