@@ -13,7 +13,9 @@ namespace testg::numeric {
 namespace {
 
 // ±2^power × value, for a nonzero value < 2^63: exact.
-Extended scaled(std::uint64_t value, std::int32_t power) { return Extended::fromParts(false, 63 + power, value); }
+Extended scaled(std::uint64_t value, std::int32_t power) {
+  return Extended::fromParts(false, 63 + power, value);
+}
 
 // atan(y) for 0 ≤ y ≤ 1. Each halving atan(y) = 2 atan(y / (1 + sqrt(1 + y²))) brings y
 // below 1/8 in at most three steps; there the odd Taylor series, whose terms fall by

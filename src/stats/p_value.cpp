@@ -26,7 +26,8 @@ constexpr std::int32_t kLargestHalfDegrees = (kMaxSize - 2) / 2;  // m for the m
 
 constexpr std::uint64_t centralBinomial(std::int32_t k) {
   std::uint64_t c = 1;
-  for (std::int32_t i = 1; i <= k; ++i) c = c * static_cast<std::uint64_t>(k + i) / static_cast<std::uint64_t>(i);
+  for (std::int32_t i = 1; i <= k; ++i)
+    c = c * static_cast<std::uint64_t>(k + i) / static_cast<std::uint64_t>(i);
   return c;
 }
 
@@ -39,22 +40,23 @@ struct EvenTailPolynomial {
   std::array<std::uint64_t, kLargestHalfDegrees> numerators{};  // r_j × 4^(m+j)
 };
 
-constexpr EvenTailPolynomial evenTailPolynomial(std::int32_t m) {
+constexpr EvenTailPolynomial evenTailPolynomial(std::size_t m) {
   std::array<std::uint64_t, 2 * kLargestHalfDegrees + 1> S{};
-  for (std::int32_t i = 0; i < m; ++i) {
-    for (std::int32_t l = 0; l < m; ++l) S[static_cast<std::size_t>(i + l)] += centralBinomial(i) * centralBinomial(l);
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t l = 0; l < m; ++l) {
+      S[i + l] +=
+          centralBinomial(static_cast<std::int32_t>(i)) * centralBinomial(static_cast<std::int32_t>(l));
+    }
   }
   EvenTailPolynomial R;
-  for (std::int32_t j = 0; j < m; ++j) {
-    const auto k = static_cast<std::size_t>(m + j);
-    R.numerators[static_cast<std::size_t>(j)] = 4 * S[k - 1] - S[k];
-  }
+  for (std::size_t j = 0; j < m; ++j) R.numerators[j] = 4 * S[m + j - 1] - S[m + j];
   return R;
 }
 
 constexpr std::array<EvenTailPolynomial, kLargestHalfDegrees + 1> kEvenTails = [] {
   std::array<EvenTailPolynomial, kLargestHalfDegrees + 1> tails{};
-  for (std::int32_t m = 1; m <= kLargestHalfDegrees; ++m) tails[static_cast<std::size_t>(m)] = evenTailPolynomial(m);
+  for (std::int32_t m = 1; m <= kLargestHalfDegrees; ++m)
+    tails[static_cast<std::size_t>(m)] = evenTailPolynomial(m);
   return tails;
 }();
 
@@ -75,7 +77,9 @@ constexpr bool evenTailsSumToOne() {
 static_assert(evenTailsSumToOne());
 
 // value × 2^power, exact for value < 2^63.
-Extended dyadic(std::uint64_t value, std::int32_t power) { return Extended::fromParts(false, 63 + power, value); }
+Extended dyadic(std::uint64_t value, std::int32_t power) {
+  return Extended::fromParts(false, 63 + power, value);
+}
 
 Extended power(Extended x, std::int32_t exponent) {
   Extended result = Extended::fromInt(1);
@@ -92,7 +96,8 @@ Extended evenTail(std::int32_t m, Extended x, Extended s) {
   for (std::int32_t k = m - 2; k >= 0; --k) P = dyadic(centralBinomial(k), -2 * k) + x * P;
   const EvenTailPolynomial& table = kEvenTails[static_cast<std::size_t>(m)];
   Extended R = dyadic(table.numerators[static_cast<std::size_t>(m - 1)], -2 * (2 * m - 1));
-  for (std::int32_t j = m - 2; j >= 0; --j) R = dyadic(table.numerators[static_cast<std::size_t>(j)], -2 * (m + j)) + x * R;
+  for (std::int32_t j = m - 2; j >= 0; --j)
+    R = dyadic(table.numerators[static_cast<std::size_t>(j)], -2 * (m + j)) + x * R;
   return power(x, m) * R / (Extended::fromInt(2) * (one + s * P));
 }
 
@@ -139,7 +144,8 @@ Extended oddTailAboveMean(std::int32_t m, Extended x, Extended s) {
   const Extended one = Extended::fromInt(1);
   const Extended c = sqrt(x);
   Extended B = one;
-  for (std::int32_t k = m - 2; k >= 0; --k) B = one + Extended::fromInt(2 * k + 2) * x * B / Extended::fromInt(2 * k + 3);
+  for (std::int32_t k = m - 2; k >= 0; --k)
+    B = one + Extended::fromInt(2 * k + 2) * x * B / Extended::fromInt(2 * k + 3);
   const Extended phi = numeric::atan(c / s);
   return (phi - s * c * B) / numeric::pi();
 }

@@ -24,7 +24,8 @@ using detail::Uint128;
 // sign and exponent.
 std::uint64_t unitsApart(Extended a, Extended b) {
   EXPECT_EQ(a.exponent(), b.exponent());
-  return a.significand() > b.significand() ? a.significand() - b.significand() : b.significand() - a.significand();
+  return a.significand() > b.significand() ? a.significand() - b.significand()
+                                           : b.significand() - a.significand();
 }
 
 TEST(Elementary, PiAndAtanAgreeWithTheirLongSeries) {
@@ -35,8 +36,9 @@ TEST(Elementary, PiAndAtanAgreeWithTheirLongSeries) {
   };
   // Around each point where the reduction changes (1/8, tan(pi/8), 1) and far from it.
   constexpr Row kRows[] = {
-      {0.125, -4, 0xFEADD4D5617B6E33}, {0.5, -2, 0xED63382B0DDA7B45},  {1.0, -1, 0xC90FDAA22168C235},
-      {2.0, 0, 0x8DB70C975DF22363},    {0.1, -4, 0xCC1F141716626502},  {1e-10, -34, 0xDBE6FECEBDEDD800},
+      {0.125, -4, 0xFEADD4D5617B6E33}, {0.5, -2, 0xED63382B0DDA7B45},
+      {1.0, -1, 0xC90FDAA22168C235},   {2.0, 0, 0x8DB70C975DF22363},
+      {0.1, -4, 0xCC1F141716626502},   {1e-10, -34, 0xDBE6FECEBDEDD800},
       {3.0e10, 0, 0xC90FDAA20F15824E}, {0.41421356237309503, -2, 0xC90FDAA22168C071},
       {7.75, 0, 0xB8A2F56104451C05},   {0.13, -3, 0x8460AAAA4EE41C57},
   };
@@ -66,8 +68,12 @@ TEST(Elementary, SquareDeficitIsExactWhereItCancels) {
   };
   const double largest25 = std::nextafter(4.8, 0.0);  // the largest G of 25 observations is 24/5
   constexpr Row kRows[] = {
-      {576, 25, 4.8}, {576, 25, 0.0}, {4, 3, 1.1547005383792515}, {4, 3, 1.1547005383792517},
-      {100, 4, 5.0}, {100, 4, 4.999999999999999},
+      {576, 25, 4.8},
+      {576, 25, 0.0},
+      {4, 3, 1.1547005383792515},
+      {4, 3, 1.1547005383792517},
+      {100, 4, 5.0},
+      {100, 4, 4.999999999999999},
   };
   auto check = [](std::uint32_t whole, std::uint32_t scale, double g) {
     SCOPED_TRACE(g);

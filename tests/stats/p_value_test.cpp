@@ -118,7 +118,8 @@ TEST(PValue, TheEndsOfTheRangeAndTheUntestedStep) {
 // Every tested step carries the p-value of its own size and G, and a step is flagged
 // where its p-value is about the level or below (the table's values are rounded).
 TEST(PValue, EachTestedStepCarriesItsOwn) {
-  const GrossErrorTest test = testSample({10.0, 10.1, 9.9, 10.0, 10.05, 9.95, 10.02, 9.98, 15.0, 12.0}, kLevel05);
+  const GrossErrorTest test =
+      testSample({10.0, 10.1, 9.9, 10.0, 10.05, 9.95, 10.02, 9.98, 15.0, 12.0}, kLevel05);
   ASSERT_GE(test.stepCount, 2);
   for (std::int32_t i = 1; i <= test.stepCount; ++i) {
     const TestStep& step = test.steps[i];
