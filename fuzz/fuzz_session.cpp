@@ -320,7 +320,7 @@ void checkRecord(const FailingPort& port, const Mode& mode) {
       finding("a record line does not parse", std::string(error.what()) + "\n" + std::string(text));
     }
     ++cycles;
-    if (line.at("format") != "testg-record/2") finding("a record line of another format", text);
+    if (line.at("format") != "testg-record/3") finding("a record line of another format", text);
     if (line.at("cycle") != cycles) finding("the record's cycles are not numbered 1, 2, ...", text);
     if (cycles == 1) run = line.at("run").get<std::string>();
     if (line.at("run") != run) finding("one run's lines name two runs", text);

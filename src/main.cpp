@@ -33,11 +33,12 @@ constexpr std::string_view kUsage =
     "      --version  show the version\n"
     "      --record RECORD\n"
     "                 append every completed cycle to the file RECORD, one line of\n"
-    "                 JSON each (format testg-record/2: the sample, the summaries,\n"
-    "                 each step of the test, the verdict and the estimate, every\n"
-    "                 number also as the screen prints it); a RECORD that cannot be\n"
-    "                 opened, a FIFO that nothing reads, a terminal or standard\n"
-    "                 output itself ends the run at once with status 2\n"
+    "                 JSON each (format testg-record/3: the sample, the summaries,\n"
+    "                 each step of the test with its p-value, the verdict and the\n"
+    "                 estimate, every number also as the screen prints it); a\n"
+    "                 RECORD that cannot be opened, a FIFO that nothing reads, a\n"
+    "                 terminal or standard output itself ends the run at once with\n"
+    "                 status 2\n"
     "The whole dialogue is described in: man testg\n";
 
 namespace exit_status = testg::console::exit_status;

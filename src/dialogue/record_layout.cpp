@@ -1,5 +1,8 @@
 #include "dialogue/record_layout.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "console/console.h"
@@ -15,7 +18,7 @@ using stats::Observation;
 using stats::SampleSummary;
 using stats::TestStep;
 
-constexpr std::string_view kFormat = "testg-record/2";
+constexpr std::string_view kFormat = "testg-record/3";
 
 // {"value": the real, "screen": the field as the screen prints it}.
 void writeNumber(JsonWriter& line, double value) {
@@ -61,7 +64,19 @@ std::string_view verdictName(stats::Verdict verdict) {
   return "lost";
 }
 
-void writeStep(JsonWriter& line, const TestStep& step, bool first) {
+// "p" and "p_exact": the p-value of a tested step, both null for a step without a
+// candidate.
+void writePValue(JsonWriter& line, const std::optional<stats::PValue>& p) {
+  if (p) {
+    writeNumber(line.key("p"), p->value);
+    line.key("p_exact").boolean(p->exact);
+  } else {
+    line.key("p").null();
+    line.key("p_exact").null();
+  }
+}
+
+void writeStep(JsonWriter& line, const TestStep& step, const std::optional<stats::PValue>& p, bool first) {
   line.beginObject();
   line.key("n").integer(step.n);
   line.key("removed");
@@ -78,6 +93,7 @@ void writeStep(JsonWriter& line, const TestStep& step, bool first) {
     line.key("candidate").null();
     line.key("G").null();
   }
+  writePValue(line, p);
   writeNumber(line.key("critical"), step.critical);
   line.key("flagged").boolean(step.flagged);
   line.endObject();
@@ -110,6 +126,9 @@ std::string recordLine(const RecordStamp& stamp, std::int32_t cycle, const Gross
 
   const TestStep& whole = test.wholeSample();
   writeSummary(line.key("summary"), whole.summary);
+  // Each step's p-value, computed once: the first test repeats the first step's.
+  std::array<std::optional<stats::PValue>, stats::kMaxSize + 1> p{};
+  for (std::int32_t i = 1; i <= test.stepCount; ++i) p[static_cast<std::size_t>(i)] = test.steps[i].p();
 
   line.key("first_test");
   if (whole.tested) {
@@ -117,6 +136,7 @@ std::string recordLine(const RecordStamp& stamp, std::int32_t cycle, const Gross
     line.key("n").integer(N);
     writeObservation(line.key("candidate"), whole.candidate);
     writeNumber(line.key("G"), whole.G);
+    writePValue(line, p[1]);
     line.key("critical").beginObject();
     writeNumber(line.key("0.05"), stats::kCriticalValues.level05[N]);
     writeNumber(line.key("0.01"), stats::kCriticalValues.level01[N]);
@@ -131,7 +151,9 @@ std::string recordLine(const RecordStamp& stamp, std::int32_t cycle, const Gross
   }
 
   line.key("steps").beginArray();
-  for (std::int32_t i = 1; i <= test.stepCount; ++i) writeStep(line, test.steps[i], i == 1);
+  for (std::int32_t i = 1; i <= test.stepCount; ++i) {
+    writeStep(line, test.steps[i], p[static_cast<std::size_t>(i)], i == 1);
+  }
   line.endArray();
 
   line.key("flagged").beginArray();

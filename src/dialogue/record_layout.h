@@ -1,7 +1,7 @@
 #pragma once
 
 // The cycle record's layout: with `--record FILE`, every completed cycle is appended to
-// FILE as one line of JSON (JSON Lines), format "testg-record/2". Every number is given
+// FILE as one line of JSON (JSON Lines), format "testg-record/3". Every number is given
 // twice: as the shortest JSON real that reads back to the same double, and as the
 // screen prints it. Each line names its run and the time its cycle completed.
 

@@ -105,7 +105,6 @@ class TestRun {
     step.G = stores_.store(widen(farther) / widen(step.summary.EQM));
     if (stores_.overflow()) return overflowed();
     step.tested = true;
-    step.p = pValue(step.n, step.G);
     step.candidate = result_.sorted[candidateAtTop_ ? top_ : bottom_];
     return true;
   }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "numeric/elementary.h"
 #include "numeric/extended.h"
@@ -184,6 +185,11 @@ PValue pValue(std::int32_t n, double G) {
   const Extended cos2 = deficit / Extended::fromInt(static_cast<std::int32_t>(whole));
   const Extended sin = Extended::fromDouble(G) * sqrt(Extended::fromInt(n)) / Extended::fromInt(n - 1);
   return {numeric::toDouble(detail::pValueAtAngle(n, cos2, sin)).value, exact};
+}
+
+std::optional<PValue> TestStep::p() const {
+  if (!tested) return std::nullopt;
+  return pValue(n, G);
 }
 
 }  // namespace testg::stats

@@ -144,7 +144,10 @@ struct TestStep {
   double G = 0.0;
   double critical = 0.0;  // at size n, the chosen level
   bool flagged = false;
-  PValue p;  // of the candidate's G, when tested
+
+  // The p-value of the candidate's G; none when the step is not tested. Computed when
+  // asked (some microseconds), since the screen never shows it.
+  [[nodiscard]] std::optional<PValue> p() const;
 };
 
 // Whether the whole sample's G reaches the critical value of each level: the first test

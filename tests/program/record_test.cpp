@@ -20,6 +20,7 @@
 #include "dialogue/record_time.h"
 #include "program/golden_sessions.h"
 #include "program/program_run.h"
+#include "stats/stats.h"
 
 #if TESTG_HAVE_NLOHMANN_JSON
 #include <nlohmann/json.hpp>
@@ -116,10 +117,10 @@ TEST(Record, TheFirstLineBelowAFragmentStartsWithALineFeed) {
   const InProcessRun run = runInProcess(port, "torn.jsonl");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(port.recordAppendCount(), 2U);
-  ASSERT_TRUE(run.record.starts_with("{\"format\":\"tes\n{\"format\":\"testg-record/2\",")) << run.record;
+  ASSERT_TRUE(run.record.starts_with("{\"format\":\"tes\n{\"format\":\"testg-record/3\",")) << run.record;
   const std::vector<std::string> kept = wholeLines(run.record);
   ASSERT_EQ(kept.size(), 3U);
-  EXPECT_TRUE(kept[2].starts_with("{\"format\":\"testg-record/2\",")) << kept[2];
+  EXPECT_TRUE(kept[2].starts_with("{\"format\":\"testg-record/3\",")) << kept[2];
 }
 
 // A record that would be interleaved with the dialogue is refused before it starts.
@@ -231,7 +232,7 @@ TEST(RecordFile, TwoRunsAppendToOneFileAndAreToldApart) {
   const std::vector<std::string> kept = wholeLines(readFile(path));
   ASSERT_EQ(kept.size(), 3U);
   for (const std::string& line : kept)
-    EXPECT_TRUE(line.starts_with(R"({"format":"testg-record/2","run":")")) << line;
+    EXPECT_TRUE(line.starts_with(R"({"format":"testg-record/3","run":")")) << line;
   EXPECT_NE(kept[0].find(R"("cycle":1,)"), std::string::npos) << kept[0];
   EXPECT_NE(kept[1].find(R"("cycle":1,)"), std::string::npos) << kept[1];
   EXPECT_NE(kept[2].find(R"("cycle":2,)"), std::string::npos) << kept[2];
@@ -415,7 +416,7 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
       EXPECT_EQ(keysOf(record), (std::vector<std::string>{"format", "run", "cycle", "completed", "N", "level",
                                                           "sample", "summary", "first_test", "steps",
                                                           "flagged", "verdict", "estimate"}));
-      EXPECT_EQ(record.at("format"), "testg-record/2");
+      EXPECT_EQ(record.at("format"), "testg-record/3");
       // The in-memory clock stands at the epoch, and draws no bits.
       EXPECT_EQ(record.at("run"), "1970-01-01T00:00:00.000000000Z-00000000");
       EXPECT_EQ(record.at("completed"), "1970-01-01T00:00:00Z");
@@ -447,7 +448,10 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
 
       const Json& first = record.at("first_test");
       if (!first.is_null()) {
-        EXPECT_EQ(keysOf(first), (std::vector<std::string>{"n", "candidate", "G", "critical", "reaches"}));
+        EXPECT_EQ(keysOf(first),
+                  (std::vector<std::string>{"n", "candidate", "G", "p", "p_exact", "critical", "reaches"}));
+        EXPECT_EQ(first.at("p"), record.at("steps").at(0).at("p"));
+        EXPECT_EQ(first.at("p_exact"), record.at("steps").at(0).at("p_exact"));
         EXPECT_EQ(first.at("n").get<std::int32_t>(), N);
         checkObservation(first.at("candidate"), N);
         checkNumber(first.at("G"));
@@ -464,8 +468,8 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
       std::int32_t n = N;
       for (std::size_t i = 0; i < steps.size(); ++i) {
         const Json& step = steps[i];
-        EXPECT_EQ(keysOf(step), (std::vector<std::string>{"n", "removed", "summary", "candidate", "G",
-                                                          "critical", "flagged"}));
+        EXPECT_EQ(keysOf(step), (std::vector<std::string>{"n", "removed", "summary", "candidate", "G", "p",
+                                                          "p_exact", "critical", "flagged"}));
         EXPECT_EQ(step.at("n").get<std::int32_t>(), n--);
         // Each step after the first tests the sample less the candidate that the step
         // before it flagged.
@@ -479,10 +483,17 @@ TEST(RecordParsed, EveryNumberMatchesTheScreenOfTheGoldenSessions) {
         checkNumber(step.at("critical"));
         if (step.at("candidate").is_null()) {
           EXPECT_TRUE(step.at("G").is_null());
+          EXPECT_TRUE(step.at("p").is_null());
+          EXPECT_TRUE(step.at("p_exact").is_null());
           EXPECT_FALSE(step.at("flagged").get<bool>());
         } else {
           checkObservation(step.at("candidate"), N);
           checkNumber(step.at("G"));
+          // The p-value of the step's own size and G.
+          checkNumber(step.at("p"));
+          const stats::PValue p = stats::pValue(n + 1, step.at("G").at("value").get<double>());
+          EXPECT_EQ(step.at("p").at("value").get<double>(), p.value);
+          EXPECT_EQ(step.at("p_exact").get<bool>(), p.exact);
           EXPECT_EQ(step.at("flagged").get<bool>(),
                     step.at("G").at("value").get<double>() >= step.at("critical").at("value").get<double>());
         }

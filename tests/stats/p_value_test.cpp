@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,8 +112,7 @@ TEST(PValue, TheEndsOfTheRangeAndTheUntestedStep) {
   // A sample without spread is not tested: its step carries no p-value.
   const GrossErrorTest flat = testSample({5.0, 5.0, 5.0, 5.0}, kLevel05);
   ASSERT_FALSE(flat.wholeSample().tested);
-  EXPECT_EQ(bits(flat.wholeSample().p.value), bits(0.0));
-  EXPECT_FALSE(flat.wholeSample().p.exact);
+  EXPECT_FALSE(flat.wholeSample().p().has_value());
 }
 
 // Every tested step carries the p-value of its own size and G, and a step is flagged
@@ -125,10 +125,12 @@ TEST(PValue, EachTestedStepCarriesItsOwn) {
     const TestStep& step = test.steps[i];
     SCOPED_TRACE(i);
     ASSERT_TRUE(step.tested);
+    const std::optional<PValue> p = step.p();
+    ASSERT_TRUE(p.has_value());
     const PValue own = pValue(step.n, step.G);
-    EXPECT_EQ(bits(step.p.value), bits(own.value));
-    EXPECT_EQ(step.p.exact, own.exact);
-    EXPECT_TRUE(step.flagged ? step.p.value < 0.06 : step.p.value > 0.04) << step.p.value;
+    EXPECT_EQ(bits(p->value), bits(own.value));
+    EXPECT_EQ(p->exact, own.exact);
+    EXPECT_TRUE(step.flagged ? p->value < 0.06 : p->value > 0.04) << p->value;
   }
 }
 
