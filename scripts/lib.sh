@@ -28,10 +28,15 @@ each_session() {
   find "$directory" -name '*.in' -print0 | sort -z | xargs -0 -n "$count" -P "$(nproc)" "$@"
 }
 
+# The record's fixed clock for the runs of sessions, so that every program writes the
+# same record bytes.
+export TESTG_SESSIONS_CLOCK=1766661011
+
 # run_sessions DIRECTORY NAME COMMAND: runs every DIRECTORY/*.in as the standard input
-# of COMMAND (a string of words, split at spaces) and leaves DIRECTORY/BASE.NAME.out,
-# .err and .status, in place of those of an earlier run; a run that does not end within
-# a minute counts with the status of timeout(1).
+# of COMMAND (a string of words, split at spaces) with `--record BASE.NAME.record` and
+# the record's clock fixed, and leaves DIRECTORY/BASE.NAME.out, .err, .status and
+# .record, in place of those of an earlier run; a run that does not end within a minute
+# counts with the status of timeout(1).
 run_sessions() {
   local directory=$1 name=$2 command=$3
   find "$directory" -name "*.$name.*" -delete
@@ -42,7 +47,8 @@ run_sessions() {
     for input; do
       base=${input%.in}
       # The command unquoted: split into its words.
-      timeout 60 $command <"$input" >"$base.$name.out" 2>"$base.$name.err"
+      SOURCE_DATE_EPOCH=$TESTG_SESSIONS_CLOCK timeout 60 $command --record "$base.$name.record" \
+        <"$input" >"$base.$name.out" 2>"$base.$name.err"
       echo $? >"$base.$name.status"
     done' "$name" "$command"
 }
@@ -61,7 +67,7 @@ run_session_batches() {
 
 # compare_sessions DIRECTORY REFERENCE NAME...: the outputs that run_sessions left in
 # DIRECTORY for each NAME must equal REFERENCE's byte for byte (standard output, standard
-# error, exit status) in every session. Writes DIRECTORY/NAME.differences, the sessions
+# error, exit status, cycle record) in every session. Writes DIRECTORY/NAME.differences, the sessions
 # in which NAME differs, one a line; prints for each NAME the number of its differences
 # and, for the first differing session, which parts differ and how. Returns 1 when a
 # session has no outputs of NAME or of REFERENCE, or NAME differs anywhere.
@@ -81,7 +87,7 @@ compare_sessions() {
       shift
       for input; do
         base=${input%.in}
-        for part in out err status; do
+        for part in out err status record; do
           cmp -s "$base.$reference.$part" "$base.$name.$part" || { echo "$base"; break; }
         done
       done' "$reference" "$name" | sort >"$directory/$name.differences"
@@ -92,7 +98,7 @@ compare_sessions() {
     first=$(head -n 1 "$directory/$name.differences")
     echo "== first differing session: $first.in" >&2
     od -c "$first.in" | head -n 40 >&2
-    for part in status err out; do
+    for part in status err out record; do
       if ! cmp -s "$first.$reference.$part" "$first.$name.$part"; then
         echo "-- $part differs ($reference <, $name >)" >&2
         diff <(od -c "$first.$reference.$part") <(od -c "$first.$name.$part") | head -n 30 >&2 || true
