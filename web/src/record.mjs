@@ -1,7 +1,8 @@
 // The record of the cycles a run completes, as the program writes it with --record: one
-// JSON object per cycle on a line of its own (format "testg-record/2"; the lines of
-// "testg-record/1", which lack the run, the completion time, each step's removed value
-// and each flagged value's step, are read too, those two filled in from the steps). The
+// JSON object per cycle on a line of its own (format "testg-record/3"; the lines of
+// "testg-record/2", which lack the p-values, and of "testg-record/1", which also lack the
+// run, the completion time, each step's removed value and each flagged value's step, are
+// read too, those two filled in from the steps). The
 // page keeps the bytes as they were written, for saving, and reads each completed line
 // for the results panel and for the CSV.
 //
@@ -9,9 +10,9 @@
 // as a JavaScript number, so that the CSV gives the digits the program wrote (its
 // shortest form, -0.0 included) and a reader gets what the file holds.
 
-export const recordFormat = 'testg-record/2';
+export const recordFormat = 'testg-record/3';
 // The layouts this page reads.
-export const recordFormats = ['testg-record/1', recordFormat];
+export const recordFormats = ['testg-record/1', 'testg-record/2', recordFormat];
 
 /** @typedef {{ value: string, screen: string }} RecordNumber  value: the digits as written */
 /** @typedef {{ position: number, value: string, screen: string }} Observation */
@@ -24,6 +25,8 @@ export const recordFormats = ['testg-record/1', recordFormat];
  * @property {Summary} summary
  * @property {Observation | null} candidate
  * @property {RecordNumber | null} G
+ * @property {RecordNumber | null} [p]  from version 3: the p-value of the test, null without a candidate
+ * @property {boolean | null} [p_exact]  from version 3: p is exact (else an upper bound)
  * @property {RecordNumber} critical
  * @property {boolean} flagged
  */
@@ -32,6 +35,8 @@ export const recordFormats = ['testg-record/1', recordFormat];
  * @property {number} n
  * @property {Observation} candidate
  * @property {RecordNumber} G
+ * @property {RecordNumber} [p]  from version 3
+ * @property {boolean} [p_exact]  from version 3
  * @property {{ '0.05': RecordNumber, '0.01': RecordNumber }} critical
  * @property {{ '0.05': boolean, '0.01': boolean }} reaches
  */
@@ -119,6 +124,11 @@ export function layoutFault(c) {
   const observation = (o, what) => need(isObject(o) && whole(o.position, 1, N), `${what} has no position of the sample`) && real(o, what);
   /** @param {any} s @param {string} what */
   const summary = (s, what) => need(isObject(s), `${what} is missing`) && ['M', 'VAR', 'EQM', 'EQMM'].every((k) => real(s[k], `${what} ${k}`));
+  // From version 3: the p-value of a test and whether it is exact, both null without a candidate.
+  /** @param {any} s @param {string} what */
+  const pValue = (s, what) => (s.candidate === null
+    ? need(s.p === null && s.p_exact === null, `${what}'s p-value without a candidate`)
+    : real(s.p, `${what}'s p-value`) && need(typeof s.p_exact === 'boolean', `${what}'s p_exact`));
   need(whole(c.cycle, 1), 'the cycle is not a count');
   if (c.format !== 'testg-record/1') {
     need(typeof c.run === 'string' && runText.test(c.run), 'the run is not of its form');
@@ -134,6 +144,7 @@ export function layoutFault(c) {
     need(whole(t.n, 3, 25), 'the first test\'s n');
     observation(t.candidate, 'the first test\'s candidate');
     real(t.G, 'the first test\'s G');
+    if (c.format === recordFormat) pValue(t, 'the first test');
     for (const level of /** @type {const} */ (['0.05', '0.01'])) {
       real(t.critical?.[level], `the first test's critical value at ${level}`);
       need(typeof t.reaches?.[level] === 'boolean', `the first test's reaches at ${level}`);
@@ -148,6 +159,7 @@ export function layoutFault(c) {
       summary(s.summary, `${what}'s summary`);
       if (s.candidate !== null) observation(s.candidate, `${what}'s candidate`);
       if (s.G !== null) real(s.G, `${what}'s G`);
+      if (c.format === recordFormat) pValue(s, what);
       real(s.critical, `${what}'s critical value`);
       need(typeof s.flagged === 'boolean', `${what}'s flagged`);
     });
@@ -341,13 +353,16 @@ export function csvField(field, separator = ',') {
   return /["\r\n]/.test(text) || text.includes(separator) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
-export const csvHeader = ['run', 'cycle', 'row', 'position', 'value', 'flagged_at_step', 'level', 'n', 'M', 'EQMM', 'verdict'];
+export const csvHeader = ['run', 'cycle', 'row', 'position', 'value', 'flagged_at_step', 'level', 'n', 'M', 'EQMM', 'verdict',
+  'step', 'G', 'G_crit', 'p', 'p_exact'];
 
 /**
  * The cycles as rows, the header first: one row per observation (its position as typed,
  * its value, the step of the purge that flagged it, if one did), then one row with the
- * cycle's estimate (empty when significance was lost). Each real (the value, the level,
- * M and EQMM) is the record's digits, with a decimal point.
+ * cycle's estimate (empty when significance was lost), then one row per tested step (its
+ * candidate's position and value, n, G, G_crit, the p-value and whether it is exact or
+ * an upper bound; p empty from a record before version 3). Each real is the record's
+ * digits, with a decimal point.
  * @param {{ run: number, cycle: Cycle }[]} cycles
  * @returns {(string | number)[][]}
  */
@@ -357,17 +372,23 @@ export function recordRows(cycles) {
   for (const { run, cycle } of cycles) {
     for (const o of cycle.sample) {
       const step = cycle.flagged.find((f) => f.position === o.position)?.step ?? '';
-      rows.push([run, cycle.cycle, 'observation', o.position, o.value, step, cycle.level, '', '', '', '']);
+      rows.push([run, cycle.cycle, 'observation', o.position, o.value, step, cycle.level, '', '', '', '', '', '', '', '', '']);
     }
     const e = cycle.estimate;
     rows.push([run, cycle.cycle, 'estimate', '', '', '', cycle.level, e?.n ?? '', e === null ? '' : e.M.value,
-      e === null ? '' : e.EQMM.value, cycle.verdict]);
+      e === null ? '' : e.EQMM.value, cycle.verdict, '', '', '', '', '']);
+    cycle.steps.forEach((s, i) => {
+      if (s.candidate === null || s.G === null) return;
+      const exact = s.p_exact === true ? 'exact' : s.p_exact === false ? 'upper bound' : '';
+      rows.push([run, cycle.cycle, 'test', s.candidate.position, s.candidate.value, '', cycle.level, s.n, '', '', '',
+        i + 1, s.G.value, s.critical.value, s.p?.value ?? '', exact]);
+    });
   }
   return rows;
 }
 
 // The columns of recordRows that hold reals.
-const realColumns = new Set(['value', 'level', 'M', 'EQMM'].map((name) => csvHeader.indexOf(name)));
+const realColumns = new Set(['value', 'level', 'M', 'EQMM', 'G', 'G_crit', 'p'].map((name) => csvHeader.indexOf(name)));
 
 /**
  * The cycles as CSV (RFC 4180: CR LF line ends, a header row), the rows of recordRows.

@@ -25,6 +25,24 @@ export const recordArguments = ['--record', `${recordDirectory}/testg.jsonl`];
 
 /** @typedef {import('./words.mjs').PanelWords} Words */
 
+// Below a millionth a p-value is shown as "< 1e-6": no reading tells such values apart.
+const pFloor = 1e-6;
+
+/**
+ * A p-value as the panel shows it: three significant digits (in exponent form below
+ * 0.001), "< 1e-6" below a millionth, marked as an upper bound where it is one; `none`
+ * for a step without a test, or from a record older than the p-values.
+ * @param {import('./record.mjs').RecordNumber | null | undefined} p
+ * @param {boolean | null | undefined} exact
+ * @param {Words} w
+ */
+export function pText(p, exact, w) {
+  if (p === null || p === undefined) return w.none;
+  const v = Number(p.value);
+  const digits = v < pFloor ? `< ${pFloor.toExponential(0)}` : v < 1e-3 ? v.toExponential(2) : v.toPrecision(3);
+  return exact === false ? `${w.bound}${digits}` : digits;
+}
+
 /**
  * The table of the steps `from` to `to` (0-based, `to` not included), one column per
  * step, numbers as the screen prints them: the screen's fields are long, and a test has
@@ -49,6 +67,7 @@ export function stepTable(cycle, w, from = 0, to = cycle.steps.length) {
     (s) => s.summary.EQM.screen,
     (s) => (s.candidate === null ? w.none : `#${s.candidate.position} ${s.candidate.screen}`),
     (s) => (s.G === null ? w.none : s.G.screen),
+    (s) => pText(s.p, s.p_exact, w),
     (s) => s.critical.screen,
     (s) => (s.flagged ? w.yes : w.no),
   ];
@@ -356,6 +375,7 @@ export class ResultsPanel {
       first.textContent = w.noSpread;
     } else {
       first.append(`${w.firstTest} `, html('span', { class: 'number' }, `#${t.candidate.position} G = ${t.G.screen}`));
+      if (t.p !== undefined) first.append(', ', html('span', { class: 'number' }, `p = ${pText(t.p, t.p_exact, w)}`));
       for (const level of /** @type {const} */ (['0.05', '0.01'])) {
         first.append('; ', html('span', { class: 'number' }, w.reaches(level, t.critical[level].screen, t.reaches[level])));
       }
@@ -381,6 +401,7 @@ export class ResultsPanel {
       estimate,
       first,
       tableBox,
+      html('p', { class: 'legend' }, w.pNote),
     );
     this.#tableBox = tableBox;
     this.#tableCycle = cycle;

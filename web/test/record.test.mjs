@@ -29,8 +29,8 @@ test('a record line is read with every value as the digits written, -0 and expon
   const odd = parseCycle(roadLine.replace('"value":10.02,', '"value":-0,').replace('"value":10.05,', '"value":1e-200,')
     .replace('"value":9.98,', '"value":-1.5e+300,'));
   assert.deepEqual(odd.sample.slice(0, 3).map((o) => o.value), ['-0', '1e-200', '-1.5e+300']);
-  assert.throws(() => parseCycle(roadLine.replace('testg-record/2', 'testg-record/3')), /not a testg record of a known layout/);
-  assert.throws(() => parseCycle('{"format":"testg-record/2",'), SyntaxError);
+  assert.throws(() => parseCycle(roadLine.replace('testg-record/3', 'testg-record/4')), /not a testg record of a known layout/);
+  assert.throws(() => parseCycle('{"format":"testg-record/3",'), SyntaxError);
   // Version 2's own keys, its reals with a point or an exponent kept as written.
   assert.equal(cycle.run, '2025-12-25T11:10:11.000000000Z-00000000');
   assert.equal(cycle.completed, '2025-12-25T11:10:11Z');
@@ -45,7 +45,13 @@ const roadLineV1 = derived((c) => {
   c.format = 'testg-record/1';
   delete c.run;
   delete c.completed;
-  for (const s of c.steps) delete s.removed;
+  for (const s of c.steps) {
+    delete s.removed;
+    delete s.p;
+    delete s.p_exact;
+  }
+  delete c.first_test.p;
+  delete c.first_test.p_exact;
   for (const o of c.flagged) delete o.step;
 });
 
@@ -62,9 +68,12 @@ test('a version 1 line is read as it was, and its CSV is that of the same cycle 
   store.add(roadLine.trimEnd());
   assert.equal(store.setAside, 0);
   const rows = readCsv(store.csv()).slice(1);
-  // The version 1 line's run, which names none, comes first: run 1, then the road's, 2.
-  assert.deepEqual(rows.slice(0, 7).map((r) => r.slice(1)), rows.slice(7).map((r) => r.slice(1)));
-  assert.deepEqual([rows[0][0], rows[7][0]], ['1', '2']);
+  // The version 1 line's run, which names none, comes first: run 1, then the road's, 2;
+  // the same rows but for the p-values, which version 1 lacks.
+  const pAt = [csvHeader.indexOf('p'), csvHeader.indexOf('p_exact')];
+  assert.deepEqual(rows.slice(0, 9).map((r) => r.slice(1)), rows.slice(9).map((r) => r.slice(1).map((f, k) => (pAt.includes(k + 1) ? '' : f))));
+  assert.deepEqual([rows[0][0], rows[9][0]], ['1', '2']);
+  assert.deepEqual(pAt.map((k) => rows[16][k]), ['0.0002467161503192916', 'exact']);
 });
 
 test('the store keeps each line as written and reads a cycle once its line is complete, in any split', () => {
@@ -121,7 +130,11 @@ test('a line is a cycle only if it keeps to the layout: numbers are numbers, tex
     ['the smallest item', '{"format":"testg-record/2"}'],
     ['not JSON', 'not json'],
     ['a JSON number', '5'],
-    ['an unknown format', roadLine.replace('testg-record/2', 'testg-record/0')],
+    ['an unknown format', roadLine.replace('testg-record/3', 'testg-record/0')],
+    ['a p-value that is text', derived((c) => { c.steps[0].p = { value: 'small', screen: '1.0E-002' }; })],
+    ['a p-value that is no number', derived((c) => { c.first_test.p.value = 'NaN'; })],
+    ['p_exact not a boolean', derived((c) => { c.steps[1].p_exact = 'yes'; })],
+    ['a version 3 step without its p-value', derived((c) => { delete c.steps[0].p; })],
     ['a value that is text', derived((c) => { c.sample[0].value = '=1+1'; })],
     ['a value that is no number', derived((c) => { c.summary.M.value = 'NaN'; })],
     ['a screen of other characters', derived((c) => { c.sample[2].screen = '<img src=x>'; })],
@@ -150,11 +163,19 @@ test('a line is a cycle only if it keeps to the layout: numbers are numbers, tex
   assert.equal(store.setAside, faults.length);
   assert.deepEqual(store.cycles.map((c) => c.cycle.cycle), [1]);
   // Keys of a later version that this page does not read are let be.
-  assert.equal(readCycle(derived((c) => { c.first_test.p = { value: 0.01, screen: '1.0E-002' }; }).trimEnd()).fault, null);
+  assert.equal(readCycle(derived((c) => { c.first_test.later = { value: 0.01, screen: '1.0E-002' }; }).trimEnd()).fault, null);
   assert.ok(recordFormats.includes('testg-record/2'));
+  // A version 2 line has no p-values, and needs none.
+  assert.equal(readCycle(derived((c) => {
+    c.format = 'testg-record/2';
+    for (const step of [...c.steps, c.first_test]) {
+      delete step.p;
+      delete step.p_exact;
+    }
+  }).trimEnd()).fault, null);
 });
 
-test('CSV: a header, a row per observation with the step that flagged it, a row per cycle with its estimate', () => {
+test('CSV: a header, a row per observation with the step that flagged it, a row per cycle with its estimate, a row per test with its p-value', () => {
   const lost = derived((c) => {
     c.cycle = 2;
     c.verdict = 'lost';
@@ -167,9 +188,12 @@ test('CSV: a header, a row per observation with the step that flagged it, a row 
   const rows = readCsv(store.csv());
   assert.deepEqual(rows[0], csvHeader);
   const road = ['10.02', '10.05', '9.98', '10.01', '10.5', '9.99'];
+  const none = ['', '', '', '', ''];
   const expected = (run, cycle, estimate) => [
-    ...road.map((v, i) => [run, cycle, 'observation', String(i + 1), v, i === 4 ? '1' : '', '0.05', '', '', '', '']),
-    [run, cycle, 'estimate', '', '', '', '0.05', ...estimate],
+    ...road.map((v, i) => [run, cycle, 'observation', String(i + 1), v, i === 4 ? '1' : '', '0.05', '', '', '', '', ...none]),
+    [run, cycle, 'estimate', '', '', '', '0.05', ...estimate, ...none],
+    [run, cycle, 'test', '5', '10.5', '', '0.05', '6', '', '', '', '1', '2.0261084816129964', '1.822', '0.0002467161503192916', 'exact'],
+    [run, cycle, 'test', '2', '10.05', '', '0.05', '5', '', '', '', '2', '1.4605934866804733', '1.672', '0.22930278327889864', 'exact'],
   ];
   assert.deepEqual(rows.slice(1), [
     ...expected('1', '1', ['5', '10.01', '0.012247448713915919', 'purged']),
@@ -194,10 +218,11 @@ test('the Italian CSV: the same rows, semicolons between the fields and a decima
   })));
   const english = readCsv(store.csv());
   const italian = readCsv(store.csv({ italian: true }), ';');
-  const reals = ['value', 'level', 'M', 'EQMM'].map((k) => csvHeader.indexOf(k));
+  const reals = ['value', 'level', 'M', 'EQMM', 'G', 'G_crit', 'p'].map((k) => csvHeader.indexOf(k));
   assert.deepEqual(italian, english.map((row, r) => row.map((f, k) => (r > 0 && reals.includes(k) ? f.replace('.', ',') : f))));
   assert.deepEqual(italian[1].slice(3, 7), ['1', '10,02', '', '0,05']);
-  assert.equal(italian[8][4], '-1,5e-300');
+  assert.equal(italian[10][4], '-1,5e-300');
+  assert.deepEqual(italian[8].slice(12, 16), ['2,0261084816129964', '1,822', '0,0002467161503192916', 'exact']);
   // A field with the separator is quoted, in either form.
   assert.equal(csvField('a;b', ';'), '"a;b"');
   assert.equal(csvField('a;b'), 'a;b');
