@@ -99,6 +99,9 @@ lines first, each in the program's form where it was written otherwise (<code>1.
 for a spreadsheet (.xlsx), whose numbers every spreadsheet in every language reads as numbers; for a program, the
 program's own record in JSON Lines; as CSV for a spreadsheet in English (commas between fields, decimal points) or
 for one in Italian (semicolons, decimal commas): a CSV opened in a spreadsheet of the other language turns its numbers into others.</p>
+<p><b>p</b> in the results panel is the p-value of each test: the chance that normal errors alone, with no gross error, give the farther extreme a <i>G</i> this
+large on its side (the chance for either extreme is at most twice it). Near a critical value it can disagree with the flag, since the table's values are
+rounded (by up to 0.00104, at 15 observations and level 0.05). "≤" marks an upper bound: below <i>G</i> = √((n−1)(n−2)/(2n)) two observations could both reach <i>G</i>.</p>
 <p><b>A typo</b> (a value that cannot be read) ends the run with its report. "Try again" starts a new run with the
 accepted lines typed in again: go on from the line that failed, which Up brings back to be corrected ("Recall the line" on a touch screen).</p>
 <p><b>The results</b> (in Italian): M is the mean, VAR the variance, E.Q.M. the root-mean-square error of one observation,
@@ -192,6 +195,9 @@ mostra prima le righe, ciascuna nella forma del programma dove era scritta altri
 per foglio di calcolo (.xlsx), i cui numeri ogni foglio di calcolo in ogni lingua legge come numeri; per un programma, la
 registrazione del programma in JSON Lines; in CSV per un foglio in inglese (virgole tra i campi, punti decimali) o per uno in
 italiano (punti e virgola, virgole decimali): un CSV aperto in un foglio dell'altra lingua ne trasforma i numeri in altri.</p>
+<p><b>p</b> nel pannello dei risultati è il p-value di ogni test: la probabilità che i soli errori normali, senza errori grossolani, diano all'estremo più lontano
+un <i>G</i> così grande dalla sua parte (per l'uno o l'altro estremo è al più il doppio). Vicino a un valore critico può non concordare con la segnalazione, perché
+i valori della tabella sono arrotondati (fino a 0,00104, a 15 osservazioni e livello 0,05). «≤» indica un limite superiore: sotto <i>G</i> = √((n−1)(n−2)/(2n)) due osservazioni potrebbero raggiungere entrambe <i>G</i>.</p>
 <p><b>Un errore di battitura</b> (un valore che non si legge) termina l'esecuzione con il suo messaggio. «Riprova» apre una nuova
 esecuzione con le righe già accettate ridigitate: si riprende dalla riga sbagliata, che Freccia su richiama per correggerla («Richiama la riga» su uno schermo tattile).</p>
 <p><b>I risultati</b>: M è la media, VAR la varianza, E.Q.M. l'errore quadratico medio di una osservazione, E.Q.M.M.
