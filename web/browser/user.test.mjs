@@ -22,6 +22,8 @@ import {
 } from './dialogue.mjs';
 import { visibleLines } from '../src/screen-lines.mjs';
 import { csvHeader, parseCycle, recordCsv, recordRows } from '../src/record.mjs';
+import { pText } from '../src/results-panel.mjs';
+import { panelWords } from '../src/words.mjs';
 import { spreadsheet } from '../src/spreadsheet.mjs';
 import { readCsv } from '../test/csv-reader.mjs';
 import { checkInCalc } from '../test/calc.mjs';
@@ -644,10 +646,11 @@ function checkDrawing({ dots, labels, table }, cycle) {
   assert.deepEqual(table[0].slice(1), cycle.steps.map((_, i) => String(i + 1)));
   assert.deepEqual(table.find((row) => row[0] === 'G_crit').slice(1), cycle.steps.map((s) => s.critical.screen));
   assert.deepEqual(table.find((row) => row[0] === 'M').slice(1), cycle.steps.map((s) => s.summary.M.screen));
+  assert.deepEqual(table.find((row) => row[0] === 'p').slice(1), cycle.steps.map((s) => pText(s.p, s.p_exact, panelWords.en)));
 }
 
 // The Italian CSV, read strictly with semicolons and decimal commas, against the record:
-// each observation's value and each estimate, number for number.
+// each observation's value, each estimate and each test, number for number.
 function checkItalianCsv(text, cycles) {
   const [header, ...rows] = readCsv(text, ';');
   assert.deepEqual(header, csvHeader);
@@ -657,12 +660,22 @@ function checkItalianCsv(text, cycles) {
     ...cycle.sample.map((o) => [run, cycle.cycle, 'observation', o.position, Number(o.value), Number(cycle.level)]),
     [run, cycle.cycle, 'estimate', cycle.estimate === null ? null : Number(cycle.estimate.M.value),
       cycle.estimate === null ? null : Number(cycle.estimate.EQMM.value), Number(cycle.level)],
+    ...cycle.steps.filter((s) => s.candidate !== null).map((s) => [run, cycle.cycle, 'test', s.candidate.position, s.n,
+      Number(s.G.value), Number(s.critical.value), Number(s.p.value), s.p_exact ? 'exact' : 'upper bound']),
   ]);
-  assert.deepEqual(rows.map((row) => (field(row, 'row') === 'observation'
-    ? [Number(field(row, 'run')), Number(field(row, 'cycle')), 'observation', Number(field(row, 'position')), number(field(row, 'value')), number(field(row, 'level'))]
-    : [Number(field(row, 'run')), Number(field(row, 'cycle')), 'estimate', field(row, 'M') === '' ? null : number(field(row, 'M')),
-      field(row, 'EQMM') === '' ? null : number(field(row, 'EQMM')), number(field(row, 'level'))])), expected);
-  assert.ok(rows.every((row) => !/\./.test(field(row, 'value') + field(row, 'M') + field(row, 'level'))), 'decimal commas only');
+  const read = (row) => {
+    const start = [Number(field(row, 'run')), Number(field(row, 'cycle')), field(row, 'row')];
+    if (field(row, 'row') === 'observation') return [...start, Number(field(row, 'position')), number(field(row, 'value')), number(field(row, 'level'))];
+    if (field(row, 'row') === 'estimate') {
+      return [...start, field(row, 'M') === '' ? null : number(field(row, 'M')), field(row, 'EQMM') === '' ? null : number(field(row, 'EQMM')),
+        number(field(row, 'level'))];
+    }
+    return [...start, Number(field(row, 'position')), Number(field(row, 'n')), number(field(row, 'G')), number(field(row, 'G_crit')),
+      number(field(row, 'p')), field(row, 'p_exact')];
+  };
+  assert.deepEqual(rows.map(read), expected);
+  assert.ok(rows.every((row) => !/\./.test(['value', 'M', 'level', 'G', 'G_crit', 'p'].map((name) => field(row, name)).join(''))),
+    'decimal commas only');
 }
 
 // The spreadsheet file saved: the CSV's rows, the same bytes in every engine; opened in

@@ -67,8 +67,8 @@ export function stepTable(cycle, w, from = 0, to = cycle.steps.length) {
     (s) => s.summary.EQM.screen,
     (s) => (s.candidate === null ? w.none : `#${s.candidate.position} ${s.candidate.screen}`),
     (s) => (s.G === null ? w.none : s.G.screen),
-    (s) => pText(s.p, s.p_exact, w),
     (s) => s.critical.screen,
+    (s) => pText(s.p, s.p_exact, w),
     (s) => (s.flagged ? w.yes : w.no),
   ];
   quantities.forEach((name, q) => {
