@@ -1,7 +1,9 @@
 #include "numeric/elementary.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 #include "numeric/big_integer.h"
@@ -29,10 +31,17 @@ Extended atanOfReduced(Extended y) {
     y = y / (one + sqrt(one + y * y));
     ++halvings;
   }
-  constexpr std::int32_t kTerms = 11;
+  constexpr std::size_t kTerms = 11;
+  // 1/(2k + 1), each rounded once, made on the first call.
+  static const std::array<Extended, kTerms> kReciprocals = [&one] {
+    std::array<Extended, kTerms> reciprocals{};
+    for (std::size_t k = 0; k < kTerms; ++k)
+      reciprocals[k] = one / Extended::fromInt(static_cast<std::int32_t>(2 * k + 1));
+    return reciprocals;
+  }();
   const Extended y2 = y * y;
-  Extended sum = one / Extended::fromInt(2 * kTerms - 1);
-  for (std::int32_t k = kTerms - 2; k >= 0; --k) sum = one / Extended::fromInt(2 * k + 1) - y2 * sum;
+  Extended sum = kReciprocals[kTerms - 1];
+  for (std::size_t k = kTerms - 1; k-- > 0;) sum = kReciprocals[k] - y2 * sum;
   return Extended::fromParts(false, 63 + halvings, 1) * (y * sum);
 }
 
@@ -73,8 +82,23 @@ Extended squareDeficit(std::uint32_t whole, std::uint32_t scale, double g) {
   const std::uint64_t M = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
   const std::int32_t e = biased == 0 ? -1074 : biased - 1075;
   if (M == 0) return Extended::fromParts(false, 63, whole);
+  const std::int32_t twoE = 2 * e;
 
-  // whole − B × 2^(2e) with B = scale × M² < 2^122. Outside −200 ≤ 2e ≤ 60 one term is
+  // The common case, g of order one: both terms, as integers at weight 2^(2e), fit in
+  // 128 bits (whole × 2^(-2e) below 2^128, scale × M² below 2^122), where the difference
+  // is exact.
+  if (twoE <= 0 && -twoE + std::bit_width(whole) <= 127) {
+    const detail::Uint128 square = detail::multiply64To128(M, M);
+    const detail::Uint128 lowScaled = detail::multiply64To128(square.low, scale);
+    const detail::Uint128 B{square.high * scale + lowScaled.high, lowScaled.low};
+    const detail::Uint128 A = detail::shiftLeft128(detail::Uint128{0, whole}, -twoE);
+    const bool negative = A < B;
+    const detail::Uint128 difference = negative ? detail::subtract128(B, A) : detail::subtract128(A, B);
+    if (difference == detail::Uint128{}) return Extended{};
+    return detail::roundPack(negative, std::int64_t{twoE} + 127, difference, false);
+  }
+
+  // Otherwise whole − B × 2^(2e) with B = scale × M² < 2^122. Outside −200 ≤ 2e ≤ 60 one term is
   // below one unit of the other's last place, and the rounding depends only on that
   // term being nonzero and below the unit. Below −200, B × 2^(2e) < 2^-78 lies below
   // half a unit of every 64-bit value just below whole ≥ 1, and so does B × 2^-200,
@@ -82,7 +106,6 @@ Extended squareDeficit(std::uint32_t whole, std::uint32_t scale, double g) {
   // B × 2^(2e) ≥ 2^164, far below its last place: the difference is formed at 2e = 60,
   // with whole also below that unit, and its exponent raised by 2e − 60. Both terms
   // are then integers at weight 2^low of at most 232 bits.
-  const std::int32_t twoE = 2 * e;
   const std::int32_t clamped = twoE < -200 ? -200 : (twoE > 60 ? 60 : twoE);
   const std::int32_t raised = twoE > 60 ? twoE - 60 : 0;
   const std::int32_t low = clamped < 0 ? clamped : 0;

@@ -102,36 +102,52 @@ Extended evenTail(std::int32_t m, Extended x, Extended s) {
   return power(x, m) * R / (Extended::fromInt(2) * (one + s * P));
 }
 
+// A whole number of magnitude below 2^63, exactly.
+Extended whole(std::int64_t value) {
+  return Extended::fromParts(value < 0, 63, static_cast<std::uint64_t>(value < 0 ? -value : value));
+}
+
 // Odd nu = 2m + 1, m ≥ 1, below the mean of the beta distribution, x < (2m + 3) / (2m + 6):
 // P(T > t) = I_x(m + 1/2, 1/2) / 2, and I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) × F with
 // F the continued fraction 1 / (1 + d_1 / (1 + d_2 / (1 + ...))) of
 //   d_(2j+1) = −(a + j)(a + b + j) x / ((a + 2j)(a + 2j + 1)),
 //   d_(2j)   = j (b − j) x / ((a + 2j − 1)(a + 2j)),
-// evaluated forwards by Lentz's method. Every d is negative and, below the mean, the
-// fraction converges quickly. B(m + 1/2, 1/2) = pi a_m, so
+// that is d_k = u_k x / v_k with whole u_k and v_k. Every d is negative and, below the
+// mean, the fraction converges within a few dozen terms. It is evaluated forwards by its
+// convergents P_k / Q_k of 1 + d_1 / (1 + ...), after the equivalence that multiplies the
+// k-th denominator by v_k: P_k = v_k P_(k-1) + v_(k-1) u_k x P_(k-2), and the same for Q,
+// so that no step divides. B(m + 1/2, 1/2) = pi a_m, so
 // P(T > t) = sqrt(x)^nu s F / ((2m + 1) pi a_m).
 Extended oddTailBelowMean(std::int32_t m, Extended x, Extended s) {
   const Extended one = Extended::fromInt(1);
   const Extended tolerance = dyadic(1, -66);
-  auto step = [&](Extended coefficient, Extended& d, Extended& c) {
-    d = one / (one + coefficient * d);
-    c = one + coefficient / c;
-    return d * c;
+  Extended P0 = one;  // P_(k-2), P_(k-1), and the same for Q
+  Extended P1 = one;
+  Extended Q0{};
+  Extended Q1 = one;
+  std::int64_t vBefore = 1;
+  auto term = [&](std::int64_t u, std::int64_t v) {
+    const Extended a = whole(vBefore * u) * x;
+    const Extended b = whole(v);
+    const Extended P = b * P1 + a * P0;
+    const Extended Q = b * Q1 + a * Q0;
+    P0 = P1;
+    P1 = P;
+    Q0 = Q1;
+    Q1 = Q;
+    vBefore = v;
   };
-  Extended c = one;
-  Extended d = one / (one - Extended::fromInt(2 * (m + 1)) * x / Extended::fromInt(2 * m + 3));
-  Extended F = d;
-  // Below the mean a few dozen steps reach the tolerance; the bound only ends the loop.
-  constexpr std::int32_t kMostSteps = 400;
-  for (std::int32_t j = 1; j < kMostSteps; ++j) {
-    const Extended even = Extended::fromInt(2 * j * (1 - 2 * j)) * x /
-                          Extended::fromInt((2 * m - 1 + 4 * j) * (2 * m + 1 + 4 * j));
-    F = F * step(even, d, c);
-    const Extended odd = Extended::fromInt(-2 * (2 * m + 1 + 2 * j) * (m + 1 + j)) * x /
-                         Extended::fromInt((2 * m + 1 + 4 * j) * (2 * m + 3 + 4 * j));
-    const Extended change = step(odd, d, c);
-    F = F * change;
-    if (abs(change - one) < tolerance) break;
+  const std::int64_t m2 = 2 * std::int64_t{m};
+  Extended F = one;
+  // The bound only ends the loop.
+  constexpr std::int64_t kMostSteps = 400;
+  for (std::int64_t j = 0; j < kMostSteps; ++j) {
+    if (j > 0) term(2 * j * (1 - 2 * j), (m2 - 1 + 4 * j) * (m2 + 1 + 4 * j));
+    term(-2 * (m2 + 1 + 2 * j) * (m + 1 + j), (m2 + 1 + 4 * j) * (m2 + 3 + 4 * j));
+    const Extended next = Q1 / P1;
+    const bool settled = abs(next - F) < tolerance * next;
+    F = next;
+    if (settled) break;
   }
   const Extended front = power(sqrt(x), 2 * m + 1) * s;
   const Extended a_m = dyadic(centralBinomial(m), -2 * m);
