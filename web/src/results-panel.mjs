@@ -375,7 +375,11 @@ export class ResultsPanel {
       first.textContent = w.noSpread;
     } else {
       first.append(`${w.firstTest} `, html('span', { class: 'number' }, `#${t.candidate.position} G = ${t.G.screen}`));
-      if (t.p !== undefined) first.append(', ', html('span', { class: 'number' }, `p = ${pText(t.p, t.p_exact, w)}`));
+      if (t.p !== undefined) {
+        // "p = 0.229", "p ≤ 0.316", "p < 1e-6", never broken between p and its value.
+        const shown = pText(t.p, t.p_exact, w);
+        first.append(', ', html('span', { class: 'number' }, `p\u00a0${/^[<≤]/.test(shown) ? shown.replace(' ', '\u00a0') : `=\u00a0${shown}`}`));
+      }
       for (const level of /** @type {const} */ (['0.05', '0.01'])) {
         first.append('; ', html('span', { class: 'number' }, w.reaches(level, t.critical[level].screen, t.reaches[level])));
       }
