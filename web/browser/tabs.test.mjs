@@ -105,7 +105,8 @@ test('two tabs open together, cycles in turn: none lost, each lists all and numb
     const c = await open(browser, server.url, errors);
     assert.deepEqual(await recordLines(c), lines);
     assert.match(await kept(c), /^3 cycles kept/);
-    assert.deepEqual(await csvRuns(c), ['1', '2', '3'].flatMap((run) => new Array(7).fill(run)));
+    // The road's nine rows (six observations, the estimate and the two tests) for each run.
+    assert.deepEqual(await csvRuns(c), ['1', '2', '3'].flatMap((run) => new Array(9).fill(run)));
     // An item that is no cycle, written by a page of the origin: set aside in every tab.
     await c.evaluate(() => localStorage.setItem(`testg.kept ${location.pathname} 2026-03-14T08:30:01.000000000Z-00000001 1`, '{}'));
     for (const page of [a, b]) {
