@@ -284,7 +284,7 @@ TEST(RecordStreams, EachStandardStreamClosed) {
     const std::vector<std::string> lines = wholeLines(record);
     EXPECT_EQ(lines.size(), c.lines) << record;
     for (const std::string& line : lines) {
-      EXPECT_TRUE(line.starts_with("{\"format\":\"testg-record/2\"")) << line.substr(0, 80);
+      EXPECT_TRUE(line.starts_with("{\"format\":\"testg-record/3\"")) << line.substr(0, 80);
       EXPECT_EQ(line.find("run-time error"), std::string::npos) << line;
     }
     std::remove(path.c_str());
