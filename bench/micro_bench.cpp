@@ -1,11 +1,12 @@
 // Google Benchmark figures for the hot routines of one cycle at the largest sample
-// size, N = 25: the summary of a sample, the whole G test with its reports, and the
-// reading of the 25 observations.
+// size, N = 25: the summary of a sample, the whole G test with its reports, the p-values
+// of its steps, and the reading of the 25 observations.
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -66,6 +67,22 @@ void BM_runGrossErrorTest(benchmark::State& state) {
   state.counters["output_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_runGrossErrorTest)->ArgName("gross")->Arg(0)->Arg(1);
+
+// The p-values of every step of that test, as the record asks for them.
+void BM_pValues(benchmark::State& state) {
+  const bool gross = state.range(0) != 0;
+  const stats::Sample typed = makeSample(gross);
+  const stats::SampleSummary whole = stats::computeSummary(observations(typed)).summary;
+  const stats::GrossErrorTest test = stats::runGrossErrorTest(observations(typed), stats::kLevel05, whole);
+  for (auto _ : state) {
+    for (std::int32_t i = 1; i <= test.stepCount; ++i) {
+      const std::optional<stats::PValue> p = test.steps[i].p();
+      benchmark::DoNotOptimize(p);
+    }
+  }
+  state.counters["steps"] = static_cast<double>(test.stepCount);
+}
+BENCHMARK(BM_pValues)->ArgName("gross")->Arg(0)->Arg(1);
 
 // One sample's worth of input statements: 25 readDouble, each from its own line.
 void BM_readDouble(benchmark::State& state) {
