@@ -107,7 +107,8 @@ Extended whole(std::int64_t value) {
   return Extended::fromParts(value < 0, 63, static_cast<std::uint64_t>(value < 0 ? -value : value));
 }
 
-// Odd nu = 2m + 1, m ≥ 1, below the mean of the beta distribution, x < (2m + 3) / (2m + 6):
+// Odd nu = 2m + 1, m ≥ 1, for x < (2m + 1) / (2m + 5), below the mean (2m + 3) / (2m + 6) of
+// the beta distribution:
 // P(T > t) = I_x(m + 1/2, 1/2) / 2, and I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) × F with
 // F the continued fraction 1 / (1 + d_1 / (1 + d_2 / (1 + ...))) of
 //   d_(2j+1) = −(a + j)(a + b + j) x / ((a + 2j)(a + 2j + 1)),
@@ -118,7 +119,7 @@ Extended whole(std::int64_t value) {
 // k-th denominator by v_k: P_k = v_k P_(k-1) + v_(k-1) u_k x P_(k-2), and the same for Q,
 // so that no step divides. B(m + 1/2, 1/2) = pi a_m, so
 // P(T > t) = sqrt(x)^nu s F / ((2m + 1) pi a_m).
-Extended oddTailBelowMean(std::int32_t m, Extended x, Extended s) {
+Extended oddTailByFraction(std::int32_t m, Extended x, Extended s) {
   const Extended one = Extended::fromInt(1);
   const Extended tolerance = dyadic(1, -66);
   Extended P0 = one;  // P_(k-2), P_(k-1), and the same for Q
@@ -154,10 +155,10 @@ Extended oddTailBelowMean(std::int32_t m, Extended x, Extended s) {
   return front * F / (Extended::fromInt(2 * m + 1) * numeric::pi() * a_m);
 }
 
-// Odd nu = 2m + 1 at or above the mean: 1 − P(|T| < t) = (2/pi)(phi − s sqrt(x) B(x))
-// with phi = pi/2 − theta = atan(sqrt(x) / s), where phi is at least about 5 times the
-// difference: a few bits lost at most.
-Extended oddTailAboveMean(std::int32_t m, Extended x, Extended s) {
+// Odd nu = 2m + 1 from x = (2m + 1) / (2m + 5) up: 1 − P(|T| < t) = (2/pi)(phi − s sqrt(x) B(x))
+// with phi = pi/2 − theta = atan(sqrt(x) / s); there phi is at most some 13 times the
+// difference: under 4 bits lost.
+Extended oddTailByDifference(std::int32_t m, Extended x, Extended s) {
   const Extended one = Extended::fromInt(1);
   const Extended c = sqrt(x);
   Extended B = one;
@@ -172,8 +173,10 @@ Extended upperTail(std::int32_t nu, Extended x, Extended s) {
   if (nu % 2 == 0) return evenTail(m, x, s);
   // One degree: the Cauchy tail phi / pi, with nothing to subtract.
   if (m == 0) return numeric::atan(sqrt(x) / s) / numeric::pi();
-  if (x * Extended::fromInt(2 * m + 6) < Extended::fromInt(2 * m + 3)) return oddTailBelowMean(m, x, s);
-  return oddTailAboveMean(m, x, s);
+  // Where P(T > t) is at least some 3%: the difference loses under 4 bits, and the fraction
+  // is left for smaller tails, where it converges sooner.
+  if (x * Extended::fromInt(2 * m + 5) < Extended::fromInt(2 * m + 1)) return oddTailByFraction(m, x, s);
+  return oddTailByDifference(m, x, s);
 }
 
 }  // namespace
