@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "program/build_paths.h"
+
 namespace testg::testing {
 namespace {
 
@@ -69,7 +71,7 @@ std::string tempPath(const char* tag) {
 
 void execProgram(std::span<const std::string> arguments) {
   const char* program = std::getenv("TESTG_PROGRAM");
-  if (program == nullptr || *program == '\0') program = TESTG_BINARY;
+  if (program == nullptr || *program == '\0') program = kProgramPath;
   std::vector<std::string> words;
   if (const char* runner = std::getenv("TESTG_RUNNER")) {
     std::istringstream text(runner);
@@ -90,7 +92,7 @@ void execProgram(std::span<const std::string> arguments) {
 }
 
 std::string golden(const std::string& name, const char* suffix) {
-  std::ifstream in(std::string(TESTG_SESSIONS) + "/" + name + suffix, std::ios::binary);
+  std::ifstream in(std::string(kSessionsFolder) + "/" + name + suffix, std::ios::binary);
   EXPECT_TRUE(in.good()) << name << suffix;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -18,6 +18,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/real_text.h"
 #include "dialogue/record_time.h"
+#include "program/build_paths.h"
 #include "program/golden_sessions.h"
 #include "program/program_run.h"
 #include "stats/stats.h"
@@ -259,7 +260,7 @@ TEST(RecordFile, AFixedClockGivesFixedBytes) {
   const ProgramResult run =
       runProgramWith(recordOption(path), golden("road", ".in"), OutputMode::file, fixed);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(path), readFile(TESTG_ROAD_RECORD));
+  EXPECT_EQ(readFile(path), readFile(kRoadRecordPath));
   std::remove(path.c_str());
 }
 
