@@ -1,5 +1,8 @@
-// The host side of the WASI imports that testg's module uses: one plain function per
-// import, over a memory that the caller binds once the module is instantiated.
+// The host side of the WASI imports that testg's module uses: a table of descriptors, an
+// object of one class per kind (a standard stream, the preopened directory, a file opened
+// in it) with its own operations, and one function per import that takes its arguments
+// out of the memory that the caller binds once the module is instantiated and hands them
+// to the descriptor.
 //
 // Standard input, output and error are the host's `io`:
 //   io.terminal        true: file descriptors 0, 1 and 2 are character devices (a console)
@@ -57,6 +60,174 @@ export class ProcessExit extends Error {
   }
 }
 
+/** @typedef {{ type: number, flags: number, base: bigint, inheriting: bigint }} Fdstat */
+/** @typedef {{ type: number, node: number, size: number }} Filestat */
+
+// A descriptor of the table and the operations the module asks of it, on arguments taken
+// out of its memory. Each kind of descriptor is a class that overrides what it does; what
+// it does not do answers as a descriptor that is not there (EBADF).
+class Descriptor {
+  /** @param {Uint8Array[]} _chunks the bytes of one write, in order @returns {number} */
+  write(_chunks) { return errno.badf; }
+  /** @param {number} _room @returns {Uint8Array | null} the bytes read, or null: EBADF */
+  read(_room) { return null; }
+  /** @returns {Fdstat | null} */
+  fdstat() { return null; }
+  /** @returns {Filestat | null} */
+  filestat() { return null; }
+  /** @param {number} _flags @returns {number} */
+  setFlags(_flags) { return errno.badf; }
+  /** @returns {number} the errno of a seek, or of a read at an offset */
+  seek() { return errno.badf; }
+  /** @returns {number} */
+  pread() { return errno.badf; }
+  /** @param {Map<number, Descriptor>} _table @param {number} _fd @returns {number} */
+  close(_table, _fd) { return errno.badf; }
+  /** @returns {Uint8Array | null} the name of a preopened directory */
+  preopenedName() { return null; }
+  /**
+   * @param {Uint8Array} _path @param {number} _openFlags @param {bigint} _rightsBase @param {number} _fileFlags
+   * @returns {{ error: number, file?: Descriptor }}
+   */
+  open(_path, _openFlags, _rightsBase, _fileFlags) { return { error: errno.badf }; }
+}
+
+// Standard input, output or error: a console (a character device with no seek or tell
+// rights, which is what isatty() tests) or, as when they are redirected, files. Closing
+// one leaves it in place; none can be repositioned.
+class StandardStream extends Descriptor {
+  /** @param {number} fd @param {boolean} terminal */
+  constructor(fd, terminal) {
+    super();
+    this.node = fd + 1;
+    this.terminal = terminal;
+    this.access = fd === 0 ? rights.fdRead : rights.fdWrite;
+  }
+
+  fdstat() {
+    const base = this.terminal ? this.access : this.access | rights.fdSeek | rights.fdTell;
+    return { type: this.type(), flags: 0, base, inheriting: 0n };
+  }
+
+  filestat() { return { type: this.type(), node: this.node, size: 0 }; }
+  type() { return this.terminal ? filetype.characterDevice : filetype.regularFile; }
+  setFlags() { return errno.notsup; }
+  seek() { return errno.spipe; }
+  close() { return errno.success; }
+}
+
+// Standard input: io.read is asked once for as many bytes as a read's buffers hold, as
+// read(2) on a terminal returns at most one line however large the buffer. It is read
+// from where it stands, never at an offset.
+class StandardInput extends StandardStream {
+  /** @param {boolean} terminal @param {((max: number) => Uint8Array) | undefined} read */
+  constructor(terminal, read) {
+    super(0, terminal);
+    this.source = read ?? null;
+  }
+
+  /** @param {number} room */
+  read(room) { return this.source === null ? null : this.source(room); }
+  pread() { return errno.spipe; }
+}
+
+// Standard output or error: each piece of a write handed to the host's sink.
+class StandardOutput extends StandardStream {
+  /** @param {number} fd @param {boolean} terminal @param {((bytes: Uint8Array) => void) | undefined} sink */
+  constructor(fd, terminal, sink) {
+    super(fd, terminal);
+    this.sink = sink ?? null;
+  }
+
+  /** @param {Uint8Array[]} chunks */
+  write(chunks) {
+    if (this.sink === null) return errno.badf;
+    for (const chunk of chunks) this.sink(chunk);
+    return errno.success;
+  }
+}
+
+// A file that the program created in the directory, opened for appending: it takes
+// writes alone (each handed to io.directory.write), at its end. Its status is a node of
+// its own and the bytes written to it through any descriptor.
+class AppendedFile extends Descriptor {
+  /** @param {Directory} host @param {{ name: string, node: number, size: number }} entry */
+  constructor(host, entry) {
+    super();
+    this.host = host;
+    this.entry = entry;
+  }
+
+  /** @param {Uint8Array[]} chunks */
+  write(chunks) {
+    for (const chunk of chunks) {
+      this.entry.size += chunk.length;
+      this.host.write(this.entry.name, chunk);
+    }
+    return errno.success;
+  }
+
+  fdstat() { return { type: filetype.regularFile, flags: fdflags.append, base: rights.fdWrite, inheriting: 0n }; }
+  filestat() { return { type: filetype.regularFile, node: this.entry.node, size: this.entry.size }; }
+  // A request to wait or not to wait changes nothing here, where nothing waits; the file
+  // stays written at its end.
+  /** @param {number} flags */
+  setFlags(flags) { return flags & fdflags.append ? errno.success : errno.notsup; }
+  seek() { return errno.spipe; }
+  /** @param {Map<number, Descriptor>} table @param {number} fd */
+  close(table, fd) {
+    table.delete(fd);
+    return errno.success;
+  }
+}
+
+// The preopened directory, io.directory: it holds only the files that the program creates
+// in it and appends to, as plain names, no folders.
+class PreopenedDirectory extends Descriptor {
+  /** @param {Directory} host */
+  constructor(host) {
+    super();
+    this.host = host;
+    this.name = new TextEncoder().encode(host.name);
+    /** @type {Map<string, { name: string, node: number, size: number }>} the files it holds */
+    this.files = new Map();
+  }
+
+  fdstat() {
+    return { type: filetype.directory, flags: 0, base: rights.pathOpen | rights.pathCreateFile, inheriting: rights.fdWrite };
+  }
+
+  filestat() { return { type: filetype.directory, node: 10, size: 0 }; }
+  preopenedName() { return this.name; }
+
+  // A file opened for appending: created when asked for and missing, never truncated.
+  /** @param {Uint8Array} path @param {number} openFlags @param {bigint} rightsBase @param {number} fileFlags */
+  open(path, openFlags, rightsBase, fileFlags) {
+    let name;
+    try {
+      name = new TextDecoder('utf-8', { fatal: true }).decode(path);
+    } catch {
+      return { error: errno.inval };
+    }
+    if (name === '' || name === '.' || name === '..') return { error: errno.isdir };
+    if (name.includes('/') || name.includes('\0')) return { error: errno.noent };
+    if (openFlags & oflags.directory) return { error: errno.notdir };
+    // Asked to read or to seek: the directory's files are written at their end alone.
+    if ((rightsBase & (rights.fdRead | rights.fdSeek)) !== 0n) return { error: errno.notcapable };
+    if ((openFlags & oflags.trunc) || !(fileFlags & fdflags.append)) return { error: errno.notsup };
+    let entry = this.files.get(name);
+    if (entry !== undefined) {
+      if (openFlags & oflags.excl) return { error: errno.exist };
+    } else if (openFlags & oflags.creat) {
+      entry = { name, node: 100 + this.files.size, size: 0 };
+      this.files.set(name, entry);
+    } else {
+      return { error: errno.noent };
+    }
+    return { error: errno.success, file: new AppendedFile(this.host, entry) };
+  }
+}
+
 /** @param {WasiIo} io */
 export function createWasi(io) {
   /** @type {WebAssembly.Memory | null} */
@@ -68,12 +239,19 @@ export function createWasi(io) {
   const encoder = new TextEncoder();
   const args = (io.args ?? ['testg']).map((arg) => encoder.encode(`${arg}\0`));
   const environment = Object.entries(io.env ?? {}).map(([name, value]) => encoder.encode(`${name}=${value}\0`));
-  const directory = io.directory ?? null;
-  const directoryName = directory === null ? null : encoder.encode(directory.name);
-  /** @type {Map<number, string>} the files opened in the directory, by descriptor */
-  const opened = new Map();
-  /** @type {Map<string, number>} the files the directory holds, with the bytes written to each */
-  const created = new Map();
+
+  // The descriptor table: the three streams, the directory at fd 3 when there is one, and
+  // the files opened in it after that.
+  const terminal = io.terminal ?? false;
+  /** @type {Map<number, Descriptor>} */
+  const table = new Map();
+  table.set(0, new StandardInput(terminal, io.read));
+  table.set(1, new StandardOutput(1, terminal, io.stdout));
+  table.set(2, new StandardOutput(2, terminal, io.stderr));
+  if (io.directory) table.set(preopenedFd, new PreopenedDirectory(io.directory));
+  const absent = new Descriptor();
+  /** @type {(fd: number) => Descriptor} */
+  const descriptor = (fd) => table.get(fd) ?? absent;
 
   /** @type {(iovs: number, count: number) => [number, number][]} the (address, length) pairs of a WASI iovec array */
   function iovecs(iovs, count) {
@@ -88,36 +266,21 @@ export function createWasi(io) {
 
   /** @type {(fd: number, iovs: number, iovsLen: number, writtenOut: number) => number} */
   function fd_write(fd, iovs, iovsLen, writtenOut) {
-    const file = opened.get(fd);
-    /** @type {((bytes: Uint8Array) => void) | null} */
-    let sink = null;
-    if (fd === 1 && io.stdout) sink = io.stdout;
-    else if (fd === 2 && io.stderr) sink = io.stderr;
-    else if (file !== undefined && directory !== null) {
-      sink = (b) => {
-        created.set(file, (created.get(file) ?? 0) + b.length);
-        directory.write(file, b);
-      };
-    }
-    if (sink === null) return errno.badf;
-    let written = 0;
-    for (const [address, length] of iovecs(iovs, iovsLen)) {
-      // A copy: the module's memory may grow (and its buffer detach) after the call.
-      if (length > 0) sink(bytes(address, length).slice());
-      written += length;
-    }
-    view().setUint32(writtenOut, written, true);
+    const pairs = iovecs(iovs, iovsLen);
+    // Copies: the module's memory may grow (and its buffer detach) after the call.
+    const chunks = pairs.filter(([, length]) => length > 0).map(([address, length]) => bytes(address, length).slice());
+    const error = descriptor(fd).write(chunks);
+    if (error !== errno.success) return error;
+    view().setUint32(writtenOut, pairs.reduce((sum, [, length]) => sum + length, 0), true);
     return errno.success;
   }
 
-  // One read: io.read is asked once for as many bytes as the iovecs hold, as read(2) on a
-  // terminal returns at most one line however large the buffer.
+  // One read of as many bytes as the iovecs hold, filling them in order.
   /** @type {(fd: number, iovs: number, iovsLen: number, readOut: number) => number} */
   function fd_read(fd, iovs, iovsLen, readOut) {
-    if (fd !== 0 || !io.read) return errno.badf;
     const targets = iovecs(iovs, iovsLen);
-    const room = targets.reduce((sum, [, length]) => sum + length, 0);
-    const got = io.read(room);
+    const got = descriptor(fd).read(targets.reduce((sum, [, length]) => sum + length, 0));
+    if (got === null) return errno.badf;
     let done = 0;
     for (const [address, length] of targets) {
       const part = got.subarray(done, done + length);
@@ -129,147 +292,74 @@ export function createWasi(io) {
     return errno.success;
   }
 
-  // A console is a character device with no seek or tell rights: that is what isatty()
-  // tests. Otherwise the streams are files, as when input is redirected. The preopened
-  // directory lets files be created and opened in it for writing; such a file takes
-  // writes alone.
   /** @type {(fd: number, statOut: number) => number} */
   function fd_fdstat_get(fd, statOut) {
-    let type;
-    let base;
-    let inheriting = 0n;
-    let flags = 0;
-    if (fd <= 2) {
-      const readOrWrite = fd === 0 ? rights.fdRead : rights.fdWrite;
-      type = io.terminal ? filetype.characterDevice : filetype.regularFile;
-      base = io.terminal ? readOrWrite : readOrWrite | rights.fdSeek | rights.fdTell;
-    } else if (fd === preopenedFd && directory !== null) {
-      type = filetype.directory;
-      base = rights.pathOpen | rights.pathCreateFile;
-      inheriting = rights.fdWrite;
-    } else if (opened.has(fd)) {
-      type = filetype.regularFile;
-      base = rights.fdWrite;
-      flags = fdflags.append;
-    } else {
-      return errno.badf;
-    }
+    const stat = descriptor(fd).fdstat();
+    if (stat === null) return errno.badf;
     const v = view();
-    v.setUint8(statOut, type);
-    v.setUint16(statOut + 2, flags, true);
-    v.setBigUint64(statOut + 8, base, true);
-    v.setBigUint64(statOut + 16, inheriting, true);
+    v.setUint8(statOut, stat.type);
+    v.setUint16(statOut + 2, stat.flags, true);
+    v.setBigUint64(statOut + 8, stat.base, true);
+    v.setBigUint64(statOut + 16, stat.inheriting, true);
     return errno.success;
   }
 
-  // The status of a descriptor as fstat() gives it: each stream and file its own node
-  // (the program tells by them whether its record is its standard output), the size of a
-  // file in the directory being the bytes written to it.
+  // The status of a descriptor as fstat() gives it: each stream and file its own node,
+  // by which the program tells whether its record is its standard output.
   /** @type {(fd: number, statOut: number) => number} */
   function fd_filestat_get(fd, statOut) {
-    let type;
-    let node;
-    let size = 0;
-    const file = opened.get(fd);
-    if (fd <= 2) {
-      type = io.terminal ? filetype.characterDevice : filetype.regularFile;
-      node = fd + 1;
-    } else if (fd === preopenedFd && directory !== null) {
-      type = filetype.directory;
-      node = 10;
-    } else if (file !== undefined) {
-      type = filetype.regularFile;
-      node = 100 + [...created.keys()].indexOf(file);
-      size = created.get(file) ?? 0;
-    } else {
-      return errno.badf;
-    }
+    const stat = descriptor(fd).filestat();
+    if (stat === null) return errno.badf;
     bytes(statOut, 64).fill(0);
     const v = view();
-    v.setBigUint64(statOut + 8, BigInt(node), true);
-    v.setUint8(statOut + 16, type);
+    v.setBigUint64(statOut + 8, BigInt(stat.node), true);
+    v.setUint8(statOut + 16, stat.type);
     v.setBigUint64(statOut + 24, 1n, true);
-    v.setBigUint64(statOut + 32, BigInt(size), true);
+    v.setBigUint64(statOut + 32, BigInt(stat.size), true);
     return errno.success;
   }
 
-  // The directory's files take writes alone; their flags stay those of a file written at
-  // its end (a request to wait or not to wait changes nothing here, where nothing waits).
   /** @type {(fd: number, flags: number) => number} */
-  function fd_fdstat_set_flags(fd, flags) {
-    if (!opened.has(fd)) return fd <= 2 ? errno.notsup : errno.badf;
-    return flags & fdflags.append ? errno.success : errno.notsup;
-  }
-
-  // Nothing here is read but standard input, and that from where it stands.
+  const fd_fdstat_set_flags = (fd, flags) => descriptor(fd).setFlags(flags);
   /** @type {(fd: number, iovs: number, iovsLen: number, offset: bigint, readOut: number) => number} */
-  function fd_pread(fd, _iovs, _iovsLen, _offset, _readOut) {
-    return fd === 0 ? errno.spipe : errno.badf;
-  }
-
-  // Nothing here can be repositioned: the standard streams are streams, and the
-  // directory's files are written at their end.
+  const fd_pread = (fd, _iovs, _iovsLen, _offset, _readOut) => descriptor(fd).pread();
   /** @type {(fd: number, offset: bigint, whence: number, positionOut: number) => number} */
-  function fd_seek(fd, _offset, _whence, _positionOut) {
-    return fd <= 2 || opened.has(fd) ? errno.spipe : errno.badf;
-  }
-
+  const fd_seek = (fd, _offset, _whence, _positionOut) => descriptor(fd).seek();
   /** @type {(fd: number) => number} */
-  function fd_close(fd) {
-    if (fd <= 2) return errno.success;
-    return opened.delete(fd) ? errno.success : errno.badf;
-  }
+  const fd_close = (fd) => descriptor(fd).close(table, fd);
 
   // The preopened directory, as the C library looks for it at the start: fd 3 is a
   // directory named io.directory.name, and the descriptors after it are not preopened.
   /** @type {(fd: number, prestatOut: number) => number} */
   function fd_prestat_get(fd, prestatOut) {
-    if (fd !== preopenedFd || directoryName === null) return errno.badf;
+    const name = descriptor(fd).preopenedName();
+    if (name === null) return errno.badf;
     const v = view();
     v.setUint8(prestatOut, 0);  // a directory
-    v.setUint32(prestatOut + 4, directoryName.length, true);
+    v.setUint32(prestatOut + 4, name.length, true);
     return errno.success;
   }
 
   /** @type {(fd: number, pathOut: number, length: number) => number} */
   function fd_prestat_dir_name(fd, pathOut, length) {
-    if (fd !== preopenedFd || directoryName === null) return errno.badf;
-    if (length < directoryName.length) return errno.nametoolong;
-    bytes(pathOut, directoryName.length).set(directoryName);
+    const name = descriptor(fd).preopenedName();
+    if (name === null) return errno.badf;
+    if (length < name.length) return errno.nametoolong;
+    bytes(pathOut, name.length).set(name);
     return errno.success;
   }
 
-  // A file of the directory opened for appending: created when asked for and missing,
-  // never truncated. Only plain names directly in the directory are found; it holds no
-  // folders.
+  // A file opened in a directory takes the lowest free descriptor after the preopened one.
   /**
    * @type {(fd: number, dirflags: number, path: number, pathLength: number, oflags: number,
    *         rightsBase: bigint, rightsInheriting: bigint, fdflags: number, fdOut: number) => number}
    */
   function path_open(fd, _dirflags, path, pathLength, openFlags, rightsBase, _rightsInheriting, fileFlags, fdOut) {
-    if (fd !== preopenedFd || directory === null) return errno.badf;
-    let name;
-    try {
-      name = new TextDecoder('utf-8', { fatal: true }).decode(bytes(path, pathLength));
-    } catch {
-      return errno.inval;
-    }
-    if (name === '' || name === '.' || name === '..') return errno.isdir;
-    if (name.includes('/') || name.includes('\0')) return errno.noent;
-    if (openFlags & oflags.directory) return errno.notdir;
-    // Asked to read or to seek: the directory's files are written at their end alone.
-    if ((rightsBase & (rights.fdRead | rights.fdSeek)) !== 0n) return errno.notcapable;
-    if ((openFlags & oflags.trunc) || !(fileFlags & fdflags.append)) return errno.notsup;
-    if (created.has(name)) {
-      if (openFlags & oflags.excl) return errno.exist;
-    } else if (openFlags & oflags.creat) {
-      created.set(name, 0);
-    } else {
-      return errno.noent;
-    }
+    const { error, file } = descriptor(fd).open(bytes(path, pathLength), openFlags, rightsBase, fileFlags);
+    if (file === undefined) return error;
     let newFd = preopenedFd + 1;
-    while (opened.has(newFd)) newFd++;
-    opened.set(newFd, name);
+    while (table.has(newFd)) newFd++;
+    table.set(newFd, file);
     view().setUint32(fdOut, newFd, true);
     return errno.success;
   }
