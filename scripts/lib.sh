@@ -65,6 +65,25 @@ run_session_batches() {
   each_session "$directory" 100 timeout 600 $command "$name" || true
 }
 
+# in_shards COMMAND...: runs the GoogleTest program COMMAND split into as many shards as
+# there are processors, all at once (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX); prints each
+# shard's output in turn and returns 1 when any shard fails.
+in_shards() {
+  local shards i status=0 logs pids=()
+  shards=$(nproc)
+  logs=$(mktemp -d)
+  for ((i = 0; i < shards; i++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$@" >"$logs/$i" 2>&1 &
+    pids+=($!)
+  done
+  for ((i = 0; i < shards; i++)); do
+    wait "${pids[i]}" || status=1
+    cat "$logs/$i"
+  done
+  rm -rf "$logs"
+  return $status
+}
+
 # compare_sessions DIRECTORY REFERENCE NAME...: the outputs that run_sessions left in
 # DIRECTORY for each NAME must equal REFERENCE's byte for byte (standard output, standard
 # error, exit status, cycle record) in every session. Writes DIRECTORY/NAME.differences, the sessions
