@@ -188,10 +188,13 @@ googletest_for() {
 # another checkout) compile it once. Paths below CHECKOUT count as relative, so that
 # checkouts in other folders share the objects; in depend mode ccache reads the
 # compiler's list of headers instead of running the preprocessor a second time. The
-# caller needs ccache (need_command ccache ccache).
+# folder a compiler ran in is left out of the key of an object with debug information
+# (the sanitizer build, the fuzzer), which another checkout shares all the same: its
+# debug information then names the first checkout's folder. The caller needs ccache
+# (need_command ccache ccache).
 use_compiler_cache() {
   CCACHE_DIR=${TESTG_CCACHE_DIR:-$(cache_folder)/ccache}
-  export CCACHE_DIR CCACHE_BASEDIR=$1 CCACHE_DEPEND=1
+  export CCACHE_DIR CCACHE_BASEDIR=$1 CCACHE_DEPEND=1 CCACHE_NOHASHDIR=1
   # shellcheck disable=SC2034 # read by the caller
   compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }
