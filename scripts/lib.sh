@@ -84,6 +84,27 @@ in_shards() {
   return $status
 }
 
+# output_files DIRECTORY NAME: the outputs that run_sessions left for NAME, one a line as
+# KEY<TAB>PATH<TAB>SIZE (KEY: the path less NAME), in the order of their keys.
+output_files() {
+  local directory=$1 name=$2
+  find "$directory" \( -name "*.$name.out" -o -name "*.$name.err" -o -name "*.$name.status" \
+    -o -name "*.$name.record" \) -printf '%p\t%p\t%s\n' | sed "s/\.$name\.\([a-z]*\)\t/.\1\t/" | LC_ALL=C sort -t "$(printf '\t')" -k1,1
+}
+
+# same_outputs DIRECTORY REFERENCE NAME: whether NAME's outputs are REFERENCE's byte for
+# byte in every session, with a few processes for all of them: the same files with the
+# same sizes, and all their bytes, in the same order, the same.
+same_outputs() {
+  local reference_files name_files
+  reference_files=$(output_files "$1" "$2")
+  name_files=$(output_files "$1" "$3")
+  [ "$(cut -f1,3 <<<"$reference_files")" = "$(cut -f1,3 <<<"$name_files")" ] || return 1
+  # cmp stops at the first difference: the cat it no longer reads from is told so by SIGPIPE.
+  cmp -s <(cut -f2 <<<"$reference_files" | xargs -d '\n' cat 2>/dev/null) \
+    <(cut -f2 <<<"$name_files" | xargs -d '\n' cat 2>/dev/null)
+}
+
 # compare_sessions DIRECTORY REFERENCE NAME...: the outputs that run_sessions left in
 # DIRECTORY for each NAME must equal REFERENCE's byte for byte (standard output, standard
 # error, exit status, cycle record) in every session. Writes DIRECTORY/NAME.differences, the sessions
@@ -100,16 +121,21 @@ compare_sessions() {
     [ "$ran" -eq "$total" ] || { echo "$name: only $ran of $total sessions ran" >&2; status=1; }
   done
   for name; do
-    # shellcheck disable=SC2016 # the script is expanded by the worker's shell
-    each_session "$directory" 200 bash -c '
-      reference=$0 name=$1
-      shift
-      for input; do
-        base=${input%.in}
-        for part in out err status record; do
-          cmp -s "$base.$reference.$part" "$base.$name.$part" || { echo "$base"; break; }
-        done
-      done' "$reference" "$name" | sort >"$directory/$name.differences"
+    if same_outputs "$directory" "$reference" "$name"; then
+      : >"$directory/$name.differences"
+    else
+      # Which sessions differ, file by file.
+      # shellcheck disable=SC2016 # the script is expanded by the worker's shell
+      each_session "$directory" 200 bash -c '
+        reference=$0 name=$1
+        shift
+        for input; do
+          base=${input%.in}
+          for part in out err status record; do
+            cmp -s "$base.$reference.$part" "$base.$name.$part" || { echo "$base"; break; }
+          done
+        done' "$reference" "$name" | sort >"$directory/$name.differences"
+    fi
     differences=$(wc -l <"$directory/$name.differences")
     echo "differences between $reference and $name in $total sessions: $differences"
     [ "$differences" -eq 0 ] && continue
