@@ -96,7 +96,7 @@ if (!index.includes('Content-Security-Policy')) throw new Error(`${pagePath}: no
 const files = ['index.html', 'manifest.webmanifest', ...icons.map((i) => i.src)];
 const worker = readFileSync(join(here, 'site/sw.js'), 'utf8')
   .replace('/*BUILD*/', build)
-  .replace('/*FILES*/', JSON.stringify(files));
+  .replace('/*FILES*/[]', JSON.stringify(files));
 
 rmSync(outDir, { recursive: true, force: true });
 mkdirSync(outDir, { recursive: true });

@@ -21,6 +21,7 @@ export const { WASI } = await import('node:wasi');
 
 // The environment the program is given: it reads one variable, the record's fixed
 // clock, when the caller sets one.
+/** @returns {Record<string, string>} */
 export function programEnvironment() {
   return process.env.SOURCE_DATE_EPOCH === undefined ? {} : { SOURCE_DATE_EPOCH: process.env.SOURCE_DATE_EPOCH };
 }

@@ -18,6 +18,7 @@ const modulePath = process.argv[2] ?? join(root, 'build-wasm', 'testg.wasm');
 const module = await compileModule(modulePath);
 
 const programArguments = process.argv.slice(3);
+/** @type {Record<string, string>} */
 const preopens = {};
 const recordAt = programArguments.indexOf('--record');
 if (recordAt >= 0 && recordAt + 1 < programArguments.length) {

@@ -91,9 +91,9 @@ export async function serve(file) {
     response.writeHead(found ? 200 : 404, { 'Content-Type': 'text/html' });
     response.end(found ? bytes : '');
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  await new Promise((r) => server.listen(0, '127.0.0.1', () => r(undefined)));
   return {
-    url: `http://127.0.0.1:${server.address().port}/testg.html`,
+    url: `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}/testg.html`,
     close: () => {
       server.closeAllConnections();
       server.close();

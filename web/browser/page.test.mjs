@@ -142,7 +142,7 @@ test('at every size the columns, the prompt, the typed value and the cursor are 
     await waitForPrompt(tab, sizePrompt);
     if (viewport.hasTouch) {
       // A tap on the terminal gives it the focus, which brings up an on-screen keyboard.
-      await page.evaluate(() => document.activeElement.blur());
+      await page.evaluate(() => /** @type {HTMLElement} */ (document.activeElement).blur());
       await page.tap('#terminal');
       assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('#terminal textarea')), true,
         `${viewport.name}: focus after a tap`);
@@ -191,12 +191,12 @@ test('at every size the columns, the prompt, the typed value and the cursor are 
     assert.deepEqual(withHint.out, {}, `${viewport.name} with the hint: out of the visual viewport`);
     assert.ok(hintBox, `${viewport.name}: the hint in view`);
     if (viewport.name === 'phone-390x844') {
-      await page.evaluate(() => { document.getElementById('help').open = true; });
+      await page.evaluate(() => { /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open = true; });
       await page.screenshot({ path: join(shots, `${viewport.name}-help.png`) });
-      await page.evaluate(() => { document.getElementById('help').open = false; });
+      await page.evaluate(() => { /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open = false; });
       await page.evaluate(() => document.getElementById('paste-column').click());
       await page.evaluate(() => {
-        const text = document.getElementById('paste-text');
+        const text = /** @type {HTMLTextAreaElement} */ (document.getElementById('paste-text'));
         text.value = 'N.\tLettura (m)\n1\t1,234.567\n2\t1,234.571\n3\t1,23,456.789\n4\t1,234\n';
         text.dispatchEvent(new Event('input'));
       });
@@ -273,9 +273,12 @@ async function typedRoadScreen() {
 test('the page speaks Italian to an Italian browser and English to any other', { skip }, async () => {
   const english = { newRun: 'New run', lang: 'en', title: 'testg: the G test for gross errors', input: 'Terminal input' };
   const italian = { newRun: 'Nuova', lang: 'it', title: 'testg: test G per errori grossolani', input: 'Ingresso del terminale' };
+  /** @type {Record<string, string[]>} */
   const labelsOf = {};
-  for (const [language, words, ended] of [['it-IT', italian, "--- stato d'uscita 0: Invio nuova, S salva ---"],
-    ['en-GB', english, '--- exit status 0: Enter new run, S save ---'], ['de-DE', english, '--- exit status 0: Enter new run, S save ---']]) {
+  /** @type {[string, typeof english, string][]} */
+  const languages = [['it-IT', italian, "--- stato d'uscita 0: Invio nuova, S salva ---"],
+    ['en-GB', english, '--- exit status 0: Enter new run, S save ---'], ['de-DE', english, '--- exit status 0: Enter new run, S save ---']];
+  for (const [language, words, ended] of languages) {
     // A context of its own: no cycle another test's page kept.
     const page = await (await browser().createBrowserContext()).newPage();
     const tab = tabOf(page);
@@ -293,7 +296,7 @@ test('the page speaks Italian to an Italian browser and English to any other', {
     const { lines } = await runEnded(tab);
     assert.equal(lines.at(-1), ended, language);
     // Controls that cannot act are disabled; every label is on one line.
-    const controls = await page.evaluate(() => [...document.querySelectorAll('header button, header summary')]
+    const controls = await page.evaluate(() => [.../** @type {NodeListOf<HTMLButtonElement>} */ (document.querySelectorAll('header button, header summary'))]
       .filter((b) => !b.hidden && b.closest('#help > div') === null).map((b) => ({ id: b.id || 'help', disabled: b.disabled ?? false, height: b.getBoundingClientRect().height })));
     assert.deepEqual(controls.filter((c) => c.id === 'paste-column').map((c) => c.disabled), [true], 'paste with no run');
     const heights = new Set(controls.map((c) => Math.round(c.height)));
@@ -313,7 +316,7 @@ test('keyboard alone: Tab leaves the terminal for the controls, each labelled an
   const { page, tab } = await open();
   await toObservations(tab);
   const focused = () => page.evaluate(() => {
-    const e = document.activeElement;
+    const e = /** @type {HTMLInputElement} */ (document.activeElement);
     const label = e.getAttribute('aria-label') ?? (e.labels?.[0] ?? e).textContent;
     return { id: e.id || e.tagName.toLowerCase(), label: label.trim().slice(0, 40) };
   });
@@ -334,7 +337,7 @@ test('keyboard alone: Tab leaves the terminal for the controls, each labelled an
   // The paste panel by keyboard: opened with Enter, typed into, its lines typed.
   await page.focus('#paste-column');
   await tab.keys([enter]);
-  await until(page, () => document.getElementById('paste-panel').open, 'the paste panel');
+  await until(page, () => /** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the paste panel');
   await page.focus('#paste-text');
   await page.keyboard.type(road.join('\n'));
   await page.focus('#paste-type');
@@ -345,7 +348,7 @@ test('keyboard alone: Tab leaves the terminal for the controls, each labelled an
   // The help by keyboard, and the screen reader mode from its check box.
   await page.focus('#help summary');
   await tab.keys([enter]);
-  assert.equal(await page.evaluate(() => document.getElementById('help').open), true);
+  assert.equal(await page.evaluate(() => /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open), true);
   await page.focus('#screen-reader');
   await tab.keys([{ key: 'Space' }]);
   assert.equal(await page.evaluate(() => window.testg.terminal.options.screenReaderMode), true);
@@ -437,7 +440,7 @@ test('the page\'s text and the terminal\'s colours have WCAG AA contrast (4.5:1)
   await toObservations(tab);
   await tab.keys(['10,02', enter]);
   await until(page, () => !document.getElementById('hint').hidden, 'the hint');
-  await page.evaluate(() => { document.getElementById('help').open = true; });
+  await page.evaluate(() => { /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open = true; });
   const ratios = await page.evaluate(() => {
     const rgb = (css) => css.match(/[\d.]+/g).map(Number);
     const luminance = ([r, g, b]) => {

@@ -28,7 +28,7 @@ test('a cycle on a panel out of sight: a header button says so and brings it int
   await page.setViewport(phone);
   await until(page, () => window.testg?.reading(), 'the first read');
   const button = () => page.evaluate(() => {
-    const b = document.querySelector('#to-results');
+    const b = /** @type {HTMLElement} */ (document.querySelector('#to-results'));
     return { hidden: b.hidden, text: b.textContent };
   });
   assert.equal((await button()).hidden, true, 'no button before a cycle');
@@ -47,7 +47,7 @@ test('a cycle on a panel out of sight: a header button says so and brings it int
   }, 'the panel in view');
   // A wide window puts the panel beside the terminal, in sight: the button goes.
   await page.setViewport({ ...phone, width: 1280, height: 900 });
-  await until(page, () => document.querySelector('#to-results').hidden, 'no button beside the terminal');
+  await until(page, () => /** @type {HTMLElement} */ (document.querySelector('#to-results')).hidden, 'no button beside the terminal');
   assert.deepEqual(errors, []);
 });
 
@@ -64,15 +64,15 @@ async function typeLines(page, lines) {
 // dot with the row it is drawn for.
 const plotGeometry = (page) => page.evaluate(() => {
   const svg = document.querySelector('#results svg');
-  const rows = [...svg.querySelectorAll('rect.row-band')].map((r) => {
+  const rows = [.../** @type {NodeListOf<SVGRectElement>} */ (svg.querySelectorAll('rect.row-band'))].map((r) => {
     const b = r.getBBox();
     return { row: Number(r.dataset.row), top: b.y, bottom: b.y + b.height };
   });
-  const dots = [...svg.querySelectorAll('circle.dot')].map((c) => {
+  const dots = [.../** @type {NodeListOf<SVGCircleElement>} */ (svg.querySelectorAll('circle.dot'))].map((c) => {
     const b = c.getBBox();
     return { row: Number(c.dataset.row), x: b.x + b.width / 2, top: b.y, bottom: b.y + b.height, value: c.dataset.value };
   });
-  const counts = [...svg.querySelectorAll('text.stack-count')].map((t) => ({ row: Number(t.dataset.row), text: t.textContent }));
+  const counts = [.../** @type {NodeListOf<SVGTextElement>} */ (svg.querySelectorAll('text.stack-count'))].map((t) => ({ row: Number(t.dataset.row), text: t.textContent }));
   return { rows, dots, counts, legend: document.querySelector('#results .legend').textContent };
 });
 
@@ -118,7 +118,7 @@ test('seven equal readings and a far error: every stack inside its row, every do
 
 // The table of steps as one: each band's rows joined, row by row, to the first band's.
 const joinedBands = () => {
-  const bands = [...document.querySelectorAll('#results table.steps')];
+  const bands = [.../** @type {NodeListOf<HTMLTableElement>} */ (document.querySelectorAll('#results table.steps'))];
   const rows = bands.map((t) => [...t.rows].map((tr) => [...tr.cells].map((c) => c.textContent)));
   return rows.reduce((all, band) => all.map((row, i) => [...row, ...band[i].slice(1)]));
 };
@@ -160,7 +160,7 @@ test('a long purge: at every width the panel fits the window, every number whole
           return (boxed && e.scrollWidth > e.clientWidth + 0.5) || r.left < -0.5 || r.right > window.innerWidth + 0.5;
         })
         .map((e) => e.textContent);
-      const bands = [...box.querySelectorAll('table.steps')].map((t) => ({
+      const bands = [.../** @type {NodeListOf<HTMLTableElement>} */ (box.querySelectorAll('table.steps'))].map((t) => ({
         width: t.getBoundingClientRect().width,
         columns: [...t.rows[0].cells].map((c) => c.getBoundingClientRect().width),
         // Rows on more than one line: taller than the row of n, whose numbers are short.

@@ -37,13 +37,13 @@ async function tap(page, selector) {
   await page.touchscreen.tap(box.x, box.y);
 }
 
-const helpOpen = (page) => page.evaluate(() => document.getElementById('help').open);
+const helpOpen = (page) => page.evaluate(() => /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open);
 
 test('the help opens below the header and closes by its button, by Escape and by a tap outside it', { skip }, async () => {
   const { page, errors } = await open(phone);
   for (const way of ['close button', 'Escape', 'tap outside']) {
     await tap(page, '#help summary');
-    await until(page, () => document.getElementById('help').open, `the help open (${way})`);
+    await until(page, () => /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open, `the help open (${way})`);
     await settled(page);
     // Below the header, which takes more than one row here: its own toggle stays in sight
     // and is what a tap at its middle reaches.
@@ -64,7 +64,7 @@ test('the help opens below the header and closes by its button, by Escape and by
       assert.ok(seen.below < phone.height - 60, `the panel ends at ${seen.below} px, leaving the terminal below it`);
       await page.touchscreen.tap(phone.width / 2, phone.height - 40);
     }
-    await until(page, () => !document.getElementById('help').open, `the help closed by its ${way}`);
+    await until(page, () => !/** @type {HTMLDetailsElement} */ (document.getElementById('help')).open, `the help closed by its ${way}`);
   }
   // Escape while the help is open is the help's: the program never saw it.
   assert.deepEqual(await page.evaluate(() => window.testg.typedLines()), []);
@@ -126,7 +126,7 @@ test('on a touch screen every button and check box is a target of 44 CSS px or m
   const seen = [];
   seen.push(...await targets(page));
   await tap(page, '#help summary');
-  await until(page, () => document.getElementById('help').open, 'the help open');
+  await until(page, () => /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open, 'the help open');
   seen.push(...await targets(page));
   // A tap at the corner of the check box's label ticks the box; the corner is measured
   // once the open help's layout is painted, so the tap lands where a person would see it.
@@ -136,9 +136,9 @@ test('on a touch screen every button and check box is a target of 44 CSS px or m
     return { x: r.right - 3, y: r.bottom - 3 };
   });
   await page.touchscreen.tap(corner.x, corner.y);
-  await until(page, () => document.getElementById('screen-reader').checked, 'the box ticked from its label\'s corner');
+  await until(page, () => /** @type {HTMLInputElement} */ (document.getElementById('screen-reader')).checked, 'the box ticked from its label\'s corner');
   await page.touchscreen.tap(corner.x, corner.y);
-  await until(page, () => !document.getElementById('screen-reader').checked, 'the box cleared again');
+  await until(page, () => !/** @type {HTMLInputElement} */ (document.getElementById('screen-reader')).checked, 'the box cleared again');
   await tap(page, '#help-close');
   await tap(page, '#terminal');
   // A completed cycle puts the panel's buttons on the page.
@@ -147,7 +147,7 @@ test('on a touch screen every button and check box is a target of 44 CSS px or m
   await until(page, () => document.querySelector('#results svg') !== null, 'the plot');
   seen.push(...await targets(page));
   await tap(page, '#paste-column');
-  await until(page, () => document.getElementById('paste-panel').open, 'the paste panel');
+  await until(page, () => /** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the paste panel');
   seen.push(...await targets(page));
   const small = seen.filter((t) => t.width < 44 || t.height < 44);
   assert.deepEqual(small, [], 'targets under 44 px');

@@ -25,6 +25,7 @@ const sizes = {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
 
 // The kind of work of a trace event, by its name; an event of no kind is its parent's.
+/** @type {[string, RegExp][]} */
 const kinds = [
   ['navigation', /^(Receive mojo message|Frame::Detach|DocumentLoader::|V8\.DeserializeContext|InstallConditionalFeatures|TextResourceDecoder)/],
   ['HTML parsed', /^(ParseHTML|HTMLDocumentParser::)/],

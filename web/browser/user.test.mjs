@@ -211,7 +211,7 @@ test('a copied column pasted with Ctrl+V is read line by line, as typed, whateve
 const listedLines = (tab) => tab.evaluate(() => [...document.querySelectorAll('#paste-lines li:not([data-out]):not([hidden])')]
   .map((li) => li.textContent));
 const pasteNote = (tab) => tab.evaluate(() => document.getElementById('paste-note').textContent);
-const panelOpen = (tab) => until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
+const panelOpen = (tab) => until(tab, () => /** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the paste panel');
 
 // The panel's lines typed, and the run taken to its end: the screen is the road's as typed.
 async function typeRoadFromPanel(tab, expected) {
@@ -240,7 +240,7 @@ test('the paste panel reads the lines the way they agree on, typed in the progra
       await tab.select('#paste-reading-choice', 'asIs');
       assert.deepEqual(await listedLines(tab), ['1.234,56', '1 234,56']);
       await tab.click('#paste-cancel');
-      await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+      await until(tab, () => !/** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the panel closed');
       assert.equal((await screen(tab)).at(-1), observationPrompt, 'nothing typed from a closed panel');
     }
     // A paste with decimal commas is not typed: it opens the panel, each line converted.
@@ -268,13 +268,13 @@ test('rows of two cells pasted with Ctrl+Shift+V reach the run only as the colum
     // Italian spreadsheet copies two cells of each row.
     const rows = road.map((v, i) => `${i + 1}\t${v.replace('.', ',')}`);
     await tab.paste(`${rows.join('\r\n')}\r\n`, 'Control+Shift+KeyV');
-    await until(tab, () => document.getElementById('paste-panel').open, 'the paste panel');
+    await until(tab, () => /** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the paste panel');
     assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), ['6'], 'nothing typed unasked');
     assert.equal((await screen(tab)).at(-1), observationPrompt);
     const choice = () => tab.evaluate(() => ({
       shown: !document.getElementById('paste-column-row').hidden,
-      value: document.getElementById('paste-column-choice').value,
-      options: [...document.getElementById('paste-column-choice').options].map((o) => o.textContent),
+      value: /** @type {HTMLSelectElement} */ (document.getElementById('paste-column-choice')).value,
+      options: [.../** @type {HTMLSelectElement} */ (document.getElementById('paste-column-choice')).options].map((o) => o.textContent),
     }));
     // The last numeric column is chosen; the list is exactly what will be typed.
     assert.deepEqual(await choice(), { shown: true, value: '1', options: ['1: 1, 2, 3…', '2: 10,02, 10,05, 9,98…'] });
@@ -311,7 +311,7 @@ test('an English column with a header pasted at the size\'s prompt: the count as
   await panelOpen(tab);
   assert.deepEqual(await tab.evaluate(() => window.testg.typedLines()), [], 'nothing typed unasked');
   // The readings' column, not the rows' numbers; the header marked and left out.
-  assert.equal(await tab.evaluate(() => document.getElementById('paste-column-choice').value), '1');
+  assert.equal(await tab.evaluate(() => /** @type {HTMLSelectElement} */ (document.getElementById('paste-column-choice')).value), '1');
   assert.deepEqual(await listedLines(tab), pointed);
   assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('#paste-lines li[data-out]')].map((li) => li.textContent)),
     ['Lettura (m)']);
@@ -346,20 +346,20 @@ test('French, Indian and Polish columns pasted: read as meant where the column s
   await panelOpen(tab);
   assert.deepEqual(await listedLines(tab), ['-17881.632', '-17881.640', '-17881.629']);
   await tab.click('#paste-cancel');
-  await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+  await until(tab, () => !/** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the panel closed');
   await tab.paste('12,34,567.891\n1,23,456.789\n');
   await panelOpen(tab);
   assert.deepEqual(await listedLines(tab), ['1234567.891', '123456.789']);
   await tab.click('#paste-cancel');
-  await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+  await until(tab, () => !/** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the panel closed');
   // A comma and three digits: thousands in English, decimals in Polish. Nothing is typed
   // until the reading is chosen.
   await tab.paste('-638,732\n-638,741\n');
   await panelOpen(tab);
-  const button = () => tab.evaluate(() => ({ text: document.getElementById('paste-type').textContent, disabled: document.getElementById('paste-type').disabled }));
+  const button = () => tab.evaluate(() => ({ text: document.getElementById('paste-type').textContent, disabled: /** @type {HTMLButtonElement} */ (document.getElementById('paste-type')).disabled }));
   assert.deepEqual(await button(), { text: 'Choose how to read the numbers', disabled: true });
   assert.match(await pasteNote(tab), /2 lines read two ways/);
-  const options = await tab.evaluate(() => [...document.getElementById('paste-reading-choice').options].map((o) => [o.value, o.textContent]));
+  const options = await tab.evaluate(() => [.../** @type {HTMLSelectElement} */ (document.getElementById('paste-reading-choice')).options].map((o) => [o.value, o.textContent]));
   const decimals = options.find(([, text]) => text.endsWith('-638.732'));
   assert.ok(decimals, JSON.stringify(options));
   await tab.select('#paste-reading-choice', decimals[0]);
@@ -382,14 +382,14 @@ test('columns as twelve locales of this browser write them are read in the panel
     await tab.click('#paste-column');
     await panelOpen(tab);
     await tab.evaluate((t) => {
-      const box = document.getElementById('paste-text');
+      const box = /** @type {HTMLTextAreaElement} */ (document.getElementById('paste-text'));
       box.value = t;
       box.dispatchEvent(new Event('input', { bubbles: true }));
     }, `${texts.join('\n')}\n`);
     const listed = await listedLines(tab);
     assert.deepEqual(listed.map(Number), values, `${locale}: ${JSON.stringify(texts)} listed as ${JSON.stringify(listed)}`);
     await tab.click('#paste-cancel');
-    await until(tab, () => !document.getElementById('paste-panel').open, 'the panel closed');
+    await until(tab, () => !/** @type {HTMLDialogElement} */ (document.getElementById('paste-panel')).open, 'the panel closed');
   }
 });
 
@@ -414,7 +414,7 @@ test('in screen reader mode text that comes as input alone (dictation) is typed,
   await waitForPrompt(tab, sizePrompt);
   // The mode's box is in the help.
   await tab.click('#help summary');
-  await until(tab, () => document.getElementById('help').open, 'the help open');
+  await until(tab, () => /** @type {HTMLDetailsElement} */ (document.getElementById('help')).open, 'the help open');
   await tab.click('#screen-reader');
   await until(tab, () => window.testg.terminal.options.screenReaderMode, 'screen reader mode');
   await tab.click('#help-close');
@@ -463,6 +463,7 @@ test('at 800×600, reloaded with a kept cycle, the header offers the results bel
 // to the page's controls). An open parenthesis or apostrophe last: the program reads on
 // over the following lines.
 const tabKey = { chord: 'Control+KeyI' };
+/** @type {[string, RegExp, (string | { chord: string })[]?][]} */
 const held = [
   ['10,02', /read this line as 10\b.*Type 10\.02\./],
   ['-0,5', /read this line as 0\b.*Type -0\.5\./],
@@ -602,7 +603,7 @@ test('once visited, the site starts with the host gone and runs the road as a te
 // of the red marks, and the table of steps.
 const drawing = (tab) => tab.evaluate(() => {
   const svg = document.querySelector('#results svg');
-  const dots = [...svg.querySelectorAll('circle.dot')].map((c) => {
+  const dots = [.../** @type {NodeListOf<SVGCircleElement>} */ (svg.querySelectorAll('circle.dot'))].map((c) => {
     const r = c.getBoundingClientRect();
     return {
       position: Number(c.dataset.position), value: c.dataset.value, flagged: c.classList.contains('flagged'),
@@ -614,7 +615,7 @@ const drawing = (tab) => tab.evaluate(() => {
     return { text: t.textContent, x: r.x + r.width / 2 };
   });
   // The table of steps comes in bands of steps as the panel's width holds them: joined, row by row.
-  const bands = [...document.querySelectorAll('#results table.steps')].map((t) => [...t.rows].map((tr) => [...tr.cells].map((c) => c.textContent)));
+  const bands = [.../** @type {NodeListOf<HTMLTableElement>} */ (document.querySelectorAll('#results table.steps'))].map((t) => [...t.rows].map((tr) => [...tr.cells].map((c) => c.textContent)));
   const table = bands.reduce((all, band) => all.map((row, i) => [...row, ...band[i].slice(1)]));
   return { dots, labels, table };
 });
@@ -702,7 +703,7 @@ async function savedRecord(tab) {
 test('a record line handed to the panel: dots and red marks where it says, the downloads equal to it', { skip }, async () => {
   const tab = await open();
   await until(tab, () => window.testg.reading(), 'the first read');
-  assert.equal(await tab.evaluate(() => document.querySelector('#save-record-jsonl').disabled), true, 'nothing to save yet');
+  assert.equal(await tab.evaluate(() => /** @type {HTMLButtonElement} */ (document.querySelector('#save-record-jsonl')).disabled), true, 'nothing to save yet');
   const second = fixture.replace('"cycle":1,', '"cycle":2,');
   await tab.evaluate((text) => {
     const bytes = new TextEncoder().encode(text);

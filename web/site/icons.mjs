@@ -25,6 +25,7 @@ function shapes(maskable) {
   const y = at(0.5);
   const rect = (x0, y0, x1, y1) => (x, yy) => x >= x0 && x <= x1 && yy >= y0 && yy <= y1;
   const circle = (cx, cy, r) => (x, yy) => (x - cx) ** 2 + (yy - cy) ** 2 <= r * r;
+  /** @type {[number[], (x: number, y: number) => boolean][]} */
   const list = [];
   if (!maskable) {
     const r = 0.18;

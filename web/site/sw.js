@@ -5,13 +5,16 @@
 // waits: the page offers it, and it takes over only when the page asks. Copies of the
 // site in other folders of the same origin have workers and caches of their own: each
 // cache is named by the worker's scope, and a worker touches no other scope's.
+// The worker's own scope, as the type checker knows it.
+const worker = /** @type {ServiceWorkerGlobalScope} */ (/** @type {unknown} */ (self));
 const build = '/*BUILD*/';
-const files = /*FILES*/;
-const scope = self.registration.scope;
+/** @type {string[]} */
+const files = /*FILES*/[];
+const scope = worker.registration.scope;
 const scopePrefix = `testg ${scope} `;
 const cacheName = `${scopePrefix}${build}`;
 
-self.addEventListener('install', (event) => {
+worker.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
     // Past the browser's HTTP cache: the files of this build, not what was kept of the last.
@@ -19,24 +22,24 @@ self.addEventListener('install', (event) => {
   })());
 });
 
-self.addEventListener('activate', (event) => {
+worker.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
       if (name.startsWith(scopePrefix) && name !== cacheName) await caches.delete(name);
     }
-    await self.clients.claim();
+    await worker.clients.claim();
   })());
 });
 
 // Only a page of this copy of the site hands it over.
-self.addEventListener('message', (event) => {
+worker.addEventListener('message', (event) => {
   const source = event.source;
-  if (event.data === 'take-update' && source !== null && 'url' in source && source.url.startsWith(scope)) self.skipWaiting();
+  if (event.data === 'take-update' && source !== null && 'url' in source && source.url.startsWith(scope)) worker.skipWaiting();
 });
 
-self.addEventListener('fetch', (event) => {
+worker.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.method !== 'GET' || new URL(request.url).origin !== worker.location.origin) return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     const kept = await cache.match(request, { ignoreSearch: true }) ??

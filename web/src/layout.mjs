@@ -76,7 +76,7 @@ export function proposeLayout(m) {
   const [tooWide, fits] = cols === now ? [tooWideAt, fitsAt] : [Infinity, -Infinity];
   const wide = m.screenWidth * cols / now;
   const guess = filling(cols) > 0 && Number.isFinite(filling(cols)) ? filling(cols) : m.fontSize;
-  let fontSize = m.fontSize;
+  let fontSize;
   if (wide > m.width) {
     fontSize = clamp(Math.max(fits, Math.min(guess, m.fontSize - fontStep)));
   } else {

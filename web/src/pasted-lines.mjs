@@ -11,6 +11,7 @@ import { conventions, fieldsOf, heldLine, inProgramForm, isNumber, lineEnd, read
 // other than TAB and the line ends gone (a pasted ^C or ^D is no key of the operator's).
 /** @param {string} text */
 export function cleanPaste(text) {
+  // eslint-disable-next-line no-control-regex -- the control characters are what it removes
   return text.replace(/\r\n?/g, lineEnd.pasted).replace(/[\x00-\x08\x0b-\x1f\x7f-\x9f]/g, '');
 }
 

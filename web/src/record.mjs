@@ -186,7 +186,7 @@ export function readCycle(line) {
   try {
     const cycle = parseCycle(line);
     const fault = layoutFault(cycle);
-    return fault === null ? { cycle, fault } : { cycle: null, fault };
+    return fault === null ? { cycle, fault: null } : { cycle: null, fault };
   } catch (error) {
     return { cycle: null, fault: error instanceof Error ? error.message : String(error) };
   }

@@ -130,7 +130,6 @@ function fitSteps(box, cycle, w) {
 }
 
 export class ResultsPanel {
-  #section;
   #words;
   #store = new RecordStore();
   #kept;
@@ -166,7 +165,6 @@ export class ResultsPanel {
    * @param {KeptRecord} [kept] the record's lines in the browser's storage
    */
   constructor(section, words, shown = () => {}, kept = new KeptRecord()) {
-    this.#section = section;
     this.#shown = shown;
     this.#words = words;
     this.#kept = kept;

@@ -8,6 +8,7 @@ const encoder = new TextEncoder();
 /** @param {string} text */
 const xmlText = (text) => text.replace(/[<>&"]/g, (c) => ({ '<': '&lt;', '>': '&gt;', '&': '&amp;', '"': '&quot;' })[c] ?? c)
   // Characters XML 1.0 cannot hold at all.
+  // eslint-disable-next-line no-control-regex -- they are control characters
   .replace(/[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]/g, '');
 
 // A real as the record writes it (its shortest form), or an integer.

@@ -18,6 +18,7 @@ const module = wasmPath ? new WebAssembly.Module(readFileSync(wasmPath)) : null;
 
 // line, kind, what the program reads, the line meant: for 'number', each value a person
 // may take it for
+/** @type {[string, string?, (string | null)?, (string | string[] | null)?][]} */
 const cases = [
   ['10,02', 'number', '10', ['10.02']],
   ['-0,5', 'number', '0', ['-0.5']],

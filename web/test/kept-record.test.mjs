@@ -43,6 +43,10 @@ class MemoryStorage {
     this.items.set(key, String(value));
     this.#tell(from, { key, newValue: String(value) });
   }
+  clear(from = null) {
+    this.items.clear();
+    this.#tell(from, { key: null, newValue: null });
+  }
   removeItem(key, from = null) {
     this.items.delete(key);
     this.#tell(from, { key, newValue: null });

@@ -11,6 +11,10 @@ import {
 const cellWidth = (size, dpr) => Math.round(size * 0.6 * dpr) / dpr;
 const rowHeight = (size, dpr) => Math.round(size * 1.2 * dpr) / dpr;
 
+/**
+ * @param {{ width: number, visibleHeight: number, top?: number, padding?: number, fontSize: number, cols?: number,
+ *   rows?: number, dpr?: number, tooWideAt?: number, fitsAt?: number }} page
+ */
 function measured({ width, visibleHeight, top = 30, padding = 8, fontSize, cols = terminalColumns, rows = 24, dpr = 1, tooWideAt, fitsAt }) {
   return {
     width, fontSize, cols, rows, visibleHeight, top, padding, tooWideAt, fitsAt,

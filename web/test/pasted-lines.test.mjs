@@ -7,15 +7,18 @@ import { cellsOf, cleanPaste, columnsOf, goesOn, goesPast, placeOf, planOf, obse
 import { fieldsOf } from '../src/held-line.mjs';
 
 test('a line\'s values: between TABs where there is one, else between blanks, a grouped number whole', () => {
-  for (const [line, fields] of [
+  /** @type {[string, string[]][]} */
+  const lines = [
     ['1\t123.45', ['1', '123.45']], ['1\t\t123.45 ', ['1', '', '123.45']], ['a b\t1 234,56', ['a b', '1 234,56']],
     ['1 123.45', ['1', '123.45']], ['  7   8 ', ['7', '8']], ['1 234,56', ['1 234,56']], ['1\u00a0234,56', ['1\u00a0234,56']],
     ['-17\u202f881,632', ['-17\u202f881,632']], ['1,234.567 8', ['1,234.567', '8']], ['10.02', ['10.02']], ['', ['']],
-  ]) assert.deepEqual(fieldsOf(line), fields, JSON.stringify(line));
+  ];
+  for (const [line, fields] of lines) assert.deepEqual(fieldsOf(line), fields, JSON.stringify(line));
 });
 
 test('the column chosen at first holds the readings, never the rows\' numbers; one value a line has no columns', () => {
-  for (const [text, columns] of [
+  /** @type {[string, { count: number, numeric: boolean[], chosen: number }][]} */
+  const pastes = [
     // Numbers beside the values, CR LF, as a spreadsheet copies two cells of each row.
     ['1\t123.45\r\n2\t123.47\r\n3\t123.44\r\n', { count: 2, numeric: [true, true], chosen: 1 }],
     // The rows' numbers last: the readings before them are chosen.
@@ -28,7 +31,8 @@ test('the column chosen at first holds the readings, never the rows\' numbers; o
     ['10.02\tx\n10.05\t7\n9.98\t\n\t\n', { count: 2, numeric: [true, true], chosen: 1 }],
     ['10.02\tx\n10.05\ty\n9.98\t7\n', { count: 2, numeric: [true, false], chosen: 0 }],
     ['a\tb\nc\td\n', { count: 2, numeric: [false, false], chosen: 1 }],
-  ]) assert.deepEqual(columnsOf(cellsOf(text)), columns, JSON.stringify(text));
+  ];
+  for (const [text, columns] of pastes) assert.deepEqual(columnsOf(cellsOf(text)), columns, JSON.stringify(text));
   assert.equal(columnsOf(cellsOf('10.02\n10,05\n1 234,56\n-17\u202f881,632\n')), null);
   assert.equal(columnsOf([]), null);
 });
@@ -46,7 +50,8 @@ const typed = (cells, choice) => planOf(cells, choice).plan.map((c) => (c.out ? 
 const marks = (cells, choice) => planOf(cells, choice).plan.map((c) => c.mark);
 
 test('a paste\'s numbers are read the one way its lines agree on, chosen at first; where ways disagree none is', () => {
-  for (const [cells, chosen, lines] of [
+  /** @type {[string[], string | RegExp | null, string[]][]} */
+  const pastes = [
     // Every line in the program's form: as they stand, 1.234 among them.
     [['10.02', '1.234', '-0.5'], 'asIs', ['10.02', '1.234', '-0.5']],
     // One way reads every line: chosen, 1.234 then read as the other lines say.
@@ -60,7 +65,8 @@ test('a paste\'s numbers are read the one way its lines agree on, chosen at firs
     // 1,234 alone reads two ways: nothing is chosen.
     [['1,234', '2,345'], null, ['1,234', '2,345']],
     [['1,234', '10,02', '1,234.5'], null, ['1,234', '10,02', '1,234.5']],
-  ]) {
+  ];
+  for (const [cells, chosen, lines] of pastes) {
     const plan = planOf(cells);
     const what = JSON.stringify(cells);
     if (chosen instanceof RegExp) assert.match(plan.chosen ?? '', chosen, what);

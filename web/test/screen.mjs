@@ -7,7 +7,7 @@ export function makeScreen(cols, rows = 12) {
   return {
     terminal,
     write: (text) => terminal.write(text),
-    flushed: () => new Promise((resolve) => terminal.write('', resolve)),
+    flushed: () => new Promise((resolve) => terminal.write('', () => resolve(undefined))),
     // The screen's lines from the first, wrapped rows joined, trailing blanks dropped.
     lines: () => bufferLines(terminal.buffer.active),
     cursor: () => [terminal.buffer.active.cursorX, terminal.buffer.active.baseY + terminal.buffer.active.cursorY],

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
 const source = readFileSync(new URL('../site/sw.js', import.meta.url), 'utf8')
-  .replace("'/*BUILD*/'", "'b2'").replace('/*FILES*/', '["index.html"]');
+  .replace("'/*BUILD*/'", "'b2'").replace('/*FILES*/[]', '["index.html"]');
 
 /** The worker of the copy at `scope`, over caches named `cacheNames`. */
 function worker(scope, cacheNames) {

@@ -225,6 +225,7 @@ test('fd_filestat_get tells the streams and the files apart; fd_fdstat_set_flags
 
 test('path_open refuses what the directory does not hold or give', () => {
   const { open } = withDirectory();
+  /** @type {[string, { oflags?: number, base?: bigint, fdflags?: number, dirfd?: number }, number][]} */
   const cases = [
     ['missing.jsonl', { oflags: 0 }, errno.noent],             // not there, not created
     ['sub/testg.jsonl', {}, errno.noent],                       // no folders
