@@ -33,7 +33,7 @@ export function problemOf(error) {
 }
 
 // The site's scope: the folder of the page's address ("/a/" for /a/index.html).
-export const pageScope = () => location.pathname.replace(/[^/]*$/, '');
+const pageScope = () => location.pathname.replace(/[^/]*$/, '');
 
 export class KeptRecord {
   /** @type {Storage | null} */

@@ -106,7 +106,7 @@ const screenText = /^[-+ 0-9.E]{1,32}$/;
  * @param {Cycle} c
  * @returns {string | null}
  */
-export function layoutFault(c) {
+function layoutFault(c) {
   /** @type {string[]} */
   const faults = [];
   const need = (/** @type {boolean} */ ok, /** @type {string} */ what) => {

@@ -50,7 +50,7 @@ export function pText(p, exact, w) {
  * @param {import('./record.mjs').Cycle} cycle
  * @param {Words} w
  */
-export function stepTable(cycle, w, from = 0, to = cycle.steps.length) {
+function stepTable(cycle, w, from = 0, to = cycle.steps.length) {
   const table = html('table', { class: 'steps' });
   const [stepWord, ...quantities] = w.columns;
   const steps = cycle.steps.slice(from, to);

@@ -7,7 +7,7 @@
 import { html } from './dom.mjs';
 
 /** The build of this page's site, or null for the one-file page. */
-export function siteBuild() {
+function siteBuild() {
   return document.querySelector('meta[name="testg-build"]')?.getAttribute('content') ?? null;
 }
 

@@ -98,7 +98,7 @@ export function crc32(bytes) {
  * @param {[string, string][]} entries name and text of each
  * @returns {Uint8Array<ArrayBuffer>}
  */
-export function zip(entries) {
+function zip(entries) {
   /** @type {Uint8Array[]} */
   const parts = [];
   /** @type {Uint8Array[]} */

@@ -14,7 +14,7 @@ const reader = new URL('./read-spreadsheet.py', import.meta.url).pathname;
  * @param {Uint8Array} bytes
  * @param {string} locale
  */
-export function readInCalc(bytes, locale) {
+function readInCalc(bytes, locale) {
   const folder = mkdtempSync(join(tmpdir(), 'testg-xlsx-'));
   try {
     const file = join(folder, 'record.xlsx');
