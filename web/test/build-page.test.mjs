@@ -24,12 +24,15 @@ test('the page is built from a module whose first screen is the native program\'
   const built = run(wasm);
   assert.equal(built.status, 0, built.stderr);
   const page = readFileSync(join(folder, 'testg.html'), 'utf8');
+  // eslint-disable-next-line no-regex-spaces -- the banner's blanks as the screen shows them
   assert.match(page, /<span>   \/     UNIVERSITA' DEGLI STUDI DELLA QUERDIMOSA      \/<\/span>/);
   assert.match(page, /<span elementtiming="first-prompt">DIGITARE LA TAGLIA DEL CAMPIONE\.\.\.\.<\/span>/);
 
   const banner = wasm.indexOf(Buffer.from('DEGLI STUDI'));
   assert.ok(banner > 0 && wasm.indexOf(Buffer.from('DEGLI STUDI'), banner + 1) < 0, 'the banner\'s words once in the module');
-  for (const [at, byte] of [[banner, 'd'], [banner + 6, '_']]) {
+  /** @type {[number, string][]} */
+  const changes = [[banner, 'd'], [banner + 6, '_']];
+  for (const [at, byte] of changes) {
     const changed = Buffer.from(wasm);
     changed[at] = byte.charCodeAt(0);
     rmSync(join(folder, 'testg.html'), { force: true });

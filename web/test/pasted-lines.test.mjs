@@ -102,9 +102,13 @@ test('where the dialogue is: the size\'s prompt, or the observations\' with how 
 });
 
 test('a paste goes past its prompt as a column of values, and goes on with the dialogue as a prepared session', () => {
+  /** @typedef {import('../src/pasted-lines.mjs').Place} Place */
+  /** @type {Place} */
   const size = { at: 'size' };
+  /** @type {Place} */
   const two = { at: 'observations', left: 2 };
-  for (const [lines, place, on, past] of [
+  /** @type {[string[], Place, boolean, boolean][]} */
+  const cases = [
     // At the size's prompt: a size alone, a session (a size and as many values), a column.
     [['6'], size, false, false],
     [['3', '10.02', '10.05', '9.98'], size, true, false],
@@ -119,7 +123,8 @@ test('a paste goes past its prompt as a column of values, and goes on with the d
     [['10.02', '10.05', '9.98'], two, false, true],
     // Elsewhere nothing goes past.
     [['1', '2', '3'], { at: 'other' }, false, false],
-  ]) {
+  ];
+  for (const [lines, place, on, past] of cases) {
     const what = `${JSON.stringify(lines)} at ${JSON.stringify(place)}`;
     assert.equal(goesOn(lines, place), on, what);
     assert.equal(goesPast(lines, place), past, what);
