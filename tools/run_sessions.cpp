@@ -56,15 +56,17 @@ int main(int argc, char** argv) {
     if (base.ends_with(".in")) base.resize(base.size() - 3);
 
     MemoryPort port(text);
+    port.setTime(clock);
+    const std::string record = base + "." + name + ".record";
     int status = -1;
     try {
-      testg::dialogue::runDialogue(port);
+      testg::dialogue::runDialogue(port, record.c_str());
     } catch (const MemoryPort::RunEnded& ended) {
       status = ended.status;
     }
-    // The status last: a session with a status has all three files.
+    // The status last: a session with a status has all four files.
     if (!writeFile(base + "." + name + ".out", port.out()) ||
-        !writeFile(base + "." + name + ".err", port.err()) ||
+        !writeFile(base + "." + name + ".err", port.err()) || !writeFile(record, port.record()) ||
         !writeFile(base + "." + name + ".status", std::to_string(status) + "\n")) {
       static_cast<void>(std::fprintf(stderr, "run_sessions: cannot write the outputs of %s\n", input));
       return 1;

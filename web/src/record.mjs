@@ -10,7 +10,7 @@
 // as a JavaScript number, so that the CSV gives the digits the program wrote (its
 // shortest form, -0.0 included) and a reader gets what the file holds.
 
-export const recordFormat = 'testg-record/3';
+const recordFormat = 'testg-record/3';
 // The layouts this page reads.
 export const recordFormats = ['testg-record/1', 'testg-record/2', recordFormat];
 
