@@ -15,7 +15,7 @@ test('a p-value to three significant digits, in exponent form below 0.001, "< 1e
     ['0.31622776601683794', false, '≤ 0.316'], [null, null, '—'], [undefined, undefined, '—'],
   ];
   for (const [value, exact, shown] of cases) {
-    assert.equal(pText(value === null || value === undefined ? value : { value, screen: '' }, exact, w), shown, String(value));
+    assert.equal(pText(typeof value === 'string' ? { value, screen: '' } : value, exact, w), shown, String(value));
   }
 });
 
