@@ -224,3 +224,11 @@ use_compiler_cache() {
   # shellcheck disable=SC2034 # read by the caller
   compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }
+
+# Node as the tests run it, with V8 on one thread. With its helper threads, Node 20 can
+# hang for good: a background compile job waits for a collection that only the main
+# thread makes, while the main thread, its event loop idle, waits for that job to end
+# (nodejs/node#54918). Runs that instantiate the module thousands of times in one
+# process met it about one time in three on a loaded machine.
+# shellcheck disable=SC2034 # read by the scripts that source this file
+node_tests=(node --single-threaded)
